@@ -1,0 +1,53 @@
+#pragma once
+// Emitters are the only writers of HTML. A plain TextEmitter writes text as it is;
+// each MarkupEmitter wraps another emitter in one HTML element, so a stack of them
+// gives one element kind its colour, bold, italics and underline, properly nested.
+// Emitters hold no stream: they write to `outputStream` as it is at each write, which
+// lets them be built before the driver chooses the output. They do no escaping.
+#include "support/text.h"
+
+class TextEmitter {
+public:
+    virtual ~TextEmitter() = default;
+    /// The text, unchanged.
+    virtual void write(Text text);
+    /// The text and a line end, without decoration.
+    virtual void writeLine(Text text);
+    /// The text inside this emitter's decoration.
+    virtual void writeWhole(Text text);
+    /// Start tags, outermost first; nothing for the plain emitter.
+    virtual void openStyle() {}
+    /// End tags, innermost first; nothing for the plain emitter.
+    virtual void closeStyle() {}
+    /// Start tags, then the text if there is one: the first piece of a run.
+    virtual void openRun(Text text);
+    /// The text if there is one, then the end tags: the last piece of a run.
+    virtual void closeRun(Text text);
+};
+
+class WrapEmitter : public TextEmitter {
+public:
+    explicit WrapEmitter(TextEmitter* innerEmitter) : inner(innerEmitter) {}
+    void openStyle() override;
+    void closeStyle() override;
+    /// This wrapper's own start tag.
+    virtual void openWrap() = 0;
+    /// This wrapper's own end tag.
+    virtual void closeWrap() = 0;
+
+    TextEmitter* inner;  // not owned; the plain emitter is shared by every stack
+};
+
+class MarkupEmitter : public WrapEmitter {
+public:
+    /// The texts must outlive the emitter; they are not copied. The attribute is written
+    /// only when both its name and its value are given.
+    MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value)
+        : WrapEmitter(innerEmitter), tagName(tag), attributeName(attribute), attributeValue(value) {}
+    void openWrap() override;
+    void closeWrap() override;
+
+    const char* tagName;
+    const char* attributeName;
+    const char* attributeValue;
+};

@@ -1,0 +1,60 @@
+#include "scanner/java_words.h"
+
+#include <cstring>
+
+const char* const javaKeywords[javaKeywordCount] = {
+    "abstract", "break",     "case",       "catch",      "class",     "const",     "continue",  "default",
+    "do",       "else",      "extends",    "final",      "finally",   "for",       "goto",      "if",
+    "import",   "implements", "instanceof", "interface", "native",    "new",       "package",   "private",
+    "protected", "public",   "return",     "static",     "super",     "switch",    "synchronized", "throw",
+    "throws",   "this",      "transient",  "try",        "volatile",  "while",
+};
+
+const char* const javaTypeNames[javaTypeNameCount] = {
+    "int", "byte", "boolean", "char", "long", "float", "double", "short", "void",
+};
+
+namespace {
+
+// Every listed word is 2 to 12 lower-case letters, so (length, first letter) leaves at
+// most a handful of candidates to compare; ordinary identifiers are mostly rejected by
+// the first two tests.
+constexpr std::size_t kMaxWord = 12;
+constexpr int kMaxCandidates = 4;
+
+struct Candidate {
+    const char* word;
+    WordKind kind;
+};
+
+struct WordIndex {
+    Candidate slots[kMaxWord + 1][26][kMaxCandidates] = {};
+
+    WordIndex() {
+        add(javaKeywords, javaKeywordCount, WordKind::keyword);
+        add(javaTypeNames, javaTypeNameCount, WordKind::type);
+    }
+    void add(const char* const* words, int count, WordKind kind) {
+        for (int i = 0; i < count; ++i) {
+            const char* w = words[i];
+            Candidate* slot = slots[std::strlen(w)][w[0] - 'a'];
+            while (slot->word != nullptr) ++slot;
+            *slot = {w, kind};
+        }
+    }
+};
+
+const WordIndex wordIndex;
+
+}  // namespace
+
+WordKind classifyWord(const char* word, std::size_t size) {
+    if (size < 2 || size > kMaxWord) return WordKind::plain;
+    unsigned first = static_cast<unsigned char>(word[0]) - 'a';
+    if (first >= 26) return WordKind::plain;
+    for (const Candidate& c : wordIndex.slots[size][first]) {
+        if (c.word == nullptr) break;
+        if (std::memcmp(c.word, word, size) == 0) return c.kind;
+    }
+    return WordKind::plain;
+}

@@ -1,0 +1,445 @@
+#include "scanner/scanner_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "emit/emitter_set.h"
+#include "scanner/java_words.h"
+#include "support/output_stream.h"
+#include "support/settings.h"
+#include "support/text_input.h"
+
+// The input buffer, and what may be read where.
+//
+// inputBuffer_[0, dataEnd_) holds input that no action has taken yet (and the part of
+// it the current attempt consumed); a '\n' sentinel follows at dataEnd_, so every byte
+// loop below stops there without a bound check. The input is still matched as if it
+// came in pieces of 8192 characters, because the limits observe those pieces: a match
+// must stay below YYLMAX characters, and an attempt that has to look at the end of a
+// piece or at a zero byte with YYLMAX-1 or more of its characters before that point
+// fails. Whether that happens depends only on positions (piece ends, zero bytes, the end
+// of a line, the last "*/" on it), so it is computed from them, never by re-reading.
+//
+// An attempt looks ahead at most to the end of its line, and a "/*" whose line runs
+// 2*8192 characters past it always meets a piece end in the risky zone. So a match that
+// starts before safeEnd_ (before the last buffered line feed, or kMargin before the
+// buffered end) is decided by what is buffered; only the input's true end is beyond.
+
+namespace {
+
+constexpr std::size_t kPiece = YYLMAX;
+constexpr std::size_t kExaminedLimit = YYLMAX - 1;
+constexpr std::size_t kLookaheadSpan = 2 * kPiece;
+constexpr std::size_t kMargin = kLookaheadSpan + 16;
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kCapacity = kMargin + kReadBlock + 1;
+
+enum ByteClass : unsigned char { cPlain, cLetter, cDigit, cSlash, cStar, cQuote, cLess, cGreater, cTab, cNewline, cDrop };
+
+}  // namespace
+
+struct ClassTable {
+    unsigned char of[256];
+};
+
+namespace {
+
+// Bytes that a condition's rules treat alike. cPlain bytes are one-byte plain pieces that
+// need no look-ahead, so runs of them are copied through in one write.
+constexpr ClassTable makeClasses(bool digits, bool star, bool quote) {
+    ClassTable t{};
+    for (int c = 'a'; c <= 'z'; ++c) t.of[c] = cLetter;
+    for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = cLetter;
+    t.of[static_cast<unsigned char>('_')] = cLetter;
+    if (digits)
+        for (int c = '0'; c <= '9'; ++c) t.of[c] = cDigit;
+    t.of[static_cast<unsigned char>('/')] = cSlash;
+    if (star) t.of[static_cast<unsigned char>('*')] = cStar;
+    if (quote) t.of[static_cast<unsigned char>('"')] = cQuote;
+    t.of[static_cast<unsigned char>('<')] = cLess;
+    t.of[static_cast<unsigned char>('>')] = cGreater;
+    t.of[static_cast<unsigned char>('\t')] = cTab;
+    t.of[static_cast<unsigned char>('\n')] = cNewline;
+    t.of[static_cast<unsigned char>('\r')] = cDrop;
+    t.of[0] = cDrop;
+    return t;
+}
+
+constexpr ClassTable initialClasses = makeClasses(true, false, true);
+constexpr ClassTable blockClasses = makeClasses(false, true, false);
+constexpr ClassTable lineClasses = makeClasses(false, false, false);
+constexpr ClassTable stringClasses = makeClasses(false, false, true);
+
+constexpr ClassTable makeRunTable(bool letters) {
+    ClassTable t{};
+    for (int c = '0'; c <= '9'; ++c) t.of[c] = 1;
+    if (letters) {
+        for (int c = 'a'; c <= 'z'; ++c) t.of[c] = 1;
+        for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = 1;
+        t.of[static_cast<unsigned char>('_')] = 1;
+    }
+    return t;
+}
+
+constexpr ClassTable identifierChars = makeRunTable(true);
+constexpr ClassTable digitChars = makeRunTable(false);
+
+inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
+
+}  // namespace
+
+const char* scanStatusMessage(ScanStatus status) {
+    switch (status) {
+        case ScanStatus::done: return "";
+        case ScanStatus::tokenTooLarge: return "token too large, exceeds YYLMAX";
+        case ScanStatus::inputFailed: return "input in flex scanner failed";
+        case ScanStatus::noMemory: return "out of dynamic memory in yy_create_buffer()";
+    }
+    return "";
+}
+
+ScannerEngine::~ScannerEngine() { std::free(inputBuffer_); }
+
+void ScannerEngine::writePlainRun(const char* from, const char* to) {
+    writePlain(Text(from, static_cast<std::size_t>(to - from)));
+}
+
+bool ScannerEngine::isPieceEnd(Pos pos) const {
+    if (ended_ && pos == inputEnd_) return true;
+    if (!input_.interactive()) return pos % kPiece == 0;
+    for (int i = 0; i < kPieceRing && i < pieceCount_; ++i)
+        if (pieceEnds_[i] == pos) return true;
+    return false;
+}
+
+ScannerEngine::Pos ScannerEngine::lastPieceEndUpTo(Pos pos) const {
+    Pos last = 0;
+    if (ended_ && inputEnd_ <= pos) last = inputEnd_;
+    if (!input_.interactive()) {
+        Pos piece = pos - pos % kPiece;
+        return piece > last ? piece : last;
+    }
+    for (int i = 0; i < kPieceRing && i < pieceCount_; ++i)
+        if (pieceEnds_[i] <= pos && pieceEnds_[i] > last) last = pieceEnds_[i];
+    return last;
+}
+
+// The attempt that began at `start` had to look at the byte at `last`.
+bool ScannerEngine::checkExamined(const char* start, const char* last) {
+    std::size_t pending = static_cast<std::size_t>(last - start);
+    if (last == dataEnd_) {  // the end of the input itself
+        if (pending >= kExaminedLimit) return fail(start, ScanStatus::tokenTooLarge) != nullptr;
+        if (failing_) return fail(start, ScanStatus::inputFailed) != nullptr;
+        return true;
+    }
+    if (pending >= kExaminedLimit && (*last == '\0' || isPieceEnd(at(last))))
+        return fail(start, ScanStatus::tokenTooLarge) != nullptr;
+    return true;
+}
+
+// Identifiers and digit runs: the attempt looks at the byte after the run.
+template <const ClassTable& chars>
+const char* ScannerEngine::wordRun(const char* p) {
+    const char* q = p + 1;
+    while (chars.of[uc(*q)]) ++q;
+    if (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_) {
+        if (!checkExamined(p, q)) return nullptr;
+        if (q - p >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+    }
+    return q;
+}
+
+bool ScannerEngine::lookAtLine(const char* p) {
+    const char* limit = static_cast<std::size_t>(dataEnd_ - p) > kLookaheadSpan ? p + kLookaheadSpan : dataEnd_;
+    const char* e = static_cast<const char*>(std::memchr(p + 2, '\n', static_cast<std::size_t>(limit - (p + 2))));
+    if (e == nullptr) {
+        if (limit != dataEnd_) return fail(p, ScanStatus::tokenTooLarge) != nullptr;
+        e = dataEnd_;
+    }
+    if (e == dataEnd_ && !checkExamined(p, e)) return false;
+    if (static_cast<std::size_t>(e - p) >= kExaminedLimit) {
+        const char* risky = p + kExaminedLimit;
+        if (lastPieceEndUpTo(at(e)) >= at(risky) ||
+            std::memchr(risky, '\0', static_cast<std::size_t>(e - risky)) != nullptr)
+            return fail(p, ScanStatus::tokenTooLarge) != nullptr;
+    }
+    // The closing "*/" may not reuse the '*' of the opening "/*".
+    hasClose_ = false;
+    for (const char* q = e; q > p + 3;) {
+        const char* slash = static_cast<const char*>(memrchr(p + 3, '/', static_cast<std::size_t>(q - (p + 3))));
+        if (slash == nullptr) break;
+        if (slash[-1] == '*') {
+            hasClose_ = true;
+            lastClose_ = at(slash - 1);
+            break;
+        }
+        q = slash;
+    }
+    lineFrom_ = at(p);
+    lineEnd_ = at(e);
+    return true;
+}
+
+const char* ScannerEngine::slashStar(const char* p) {
+    Pos start = at(p);
+    if (start < lineFrom_ || start >= lineEnd_) {
+        if (!lookAtLine(p)) return nullptr;
+    }
+    flushRun(p);
+    if (hasClose_ && lastClose_ >= start + 2) {
+        Pos size = lastClose_ + 2 - start;
+        if (size >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+        const char* q = p + size;
+        writeOneLineComment(p, q);
+        run_ = q;
+        return q;
+    }
+    startCondition = BLOCK_COMMENT;
+    beginComment(Text(p, 2));
+    run_ = p + 2;
+    return p + 2;
+}
+
+void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
+    beginComment(Text());
+    const char* pending = from;
+    for (const char* q = from; q < to; ++q) {
+        const char* replacement;
+        switch (*q) {
+            case '<': replacement = "&lt;"; break;
+            case '>': replacement = "&gt;"; break;
+            case '\t': replacement = "\t"; break;
+            case '\r':
+            case '\0': replacement = ""; break;
+            default: continue;
+        }
+        writePlainRun(pending, q);
+        if (*q == '\t')
+            writeTab();
+        else if (*replacement != '\0')
+            writePlain(replacement);
+        pending = q + 1;
+    }
+    writePlainRun(pending, to);
+    endComment(Text());
+}
+
+// Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
+const char* ScannerEngine::common(const char* p) {
+    flushRun(p);
+    switch (initialClasses.of[uc(*p)]) {
+        case cLess: writePlain(Text("&lt;", 4)); break;
+        case cGreater: writePlain(Text("&gt;", 4)); break;
+        case cTab: writeTab(); break;
+        case cNewline: writeNewline(); break;
+        default: break;  // carriage return, zero byte: nothing is written
+    }
+    run_ = p + 1;
+    return p + 1;
+}
+
+// A '/' or '*' that looked at the next byte and found nothing special there.
+const char* ScannerEngine::plainLookingAhead(const char* p) {
+    if (p + 1 == dataEnd_ && !checkExamined(p, p + 1)) return nullptr;
+    return p + 1;
+}
+
+const char* ScannerEngine::scanInitial(const char* p) {
+    while (p != nullptr && p < safeEnd_) {
+        switch (initialClasses.of[uc(*p)]) {
+            case cPlain:
+                do ++p;
+                while (initialClasses.of[uc(*p)] == cPlain);
+                break;
+            case cLetter: {
+                const char* q = wordRun<identifierChars>(p);
+                if (q == nullptr) return nullptr;
+                WordKind kind = classifyWord(p, static_cast<std::size_t>(q - p));
+                if (kind != WordKind::plain) {
+                    flushRun(p);
+                    Text tokenText(p, static_cast<std::size_t>(q - p));
+                    kind == WordKind::keyword ? writeKeyword(tokenText) : writeType(tokenText);
+                    run_ = q;
+                }
+                p = q;
+                break;
+            }
+            case cDigit: {
+                const char* q = wordRun<digitChars>(p);
+                if (q == nullptr) return nullptr;
+                flushRun(p);
+                writeNumber(Text(p, static_cast<std::size_t>(q - p)));
+                run_ = p = q;
+                break;
+            }
+            case cSlash:
+                if (p[1] == '*') {
+                    p = slashStar(p);
+                    if (startCondition != INITIAL) return p;
+                } else if (p[1] == '/') {
+                    flushRun(p);
+                    startCondition = LINE_COMMENT;
+                    beginComment(Text(p, 2));
+                    return run_ = p + 2;
+                } else {
+                    p = plainLookingAhead(p);
+                }
+                break;
+            case cQuote:
+                flushRun(p);
+                startCondition = STRING_LITERAL;
+                beginString(Text(p, 1));
+                return run_ = p + 1;
+            default: p = common(p); break;
+        }
+    }
+    return p;
+}
+
+const char* ScannerEngine::scanBlockComment(const char* p) {
+    while (p != nullptr && p < safeEnd_) {
+        switch (blockClasses.of[uc(*p)]) {
+            case cPlain:
+                do ++p;
+                while (blockClasses.of[uc(*p)] == cPlain);
+                break;
+            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cSlash:
+                if (p[1] == '*') {
+                    p = slashStar(p);
+                } else {
+                    p = plainLookingAhead(p);
+                }
+                break;
+            case cStar:
+                if (p[1] == '/') {
+                    flushRun(p);
+                    endComment(Text(p, 2));
+                    startCondition = INITIAL;
+                    return run_ = p + 2;
+                }
+                p = plainLookingAhead(p);
+                break;
+            default: p = common(p); break;
+        }
+    }
+    return p;
+}
+
+const char* ScannerEngine::scanLineComment(const char* p) {
+    while (p != nullptr && p < safeEnd_) {
+        switch (lineClasses.of[uc(*p)]) {
+            case cPlain:
+                do ++p;
+                while (lineClasses.of[uc(*p)] == cPlain);
+                break;
+            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cSlash:
+                if (p[1] == '*') {
+                    p = slashStar(p);
+                    if (startCondition != LINE_COMMENT) return p;
+                } else if (p[1] == '/') {
+                    p += 2;  // a further "//" is plain text of the comment
+                } else {
+                    p = plainLookingAhead(p);
+                }
+                break;
+            case cNewline:
+                // The line feed closes the comment inside its decoration, without a flush.
+                flushRun(p);
+                startCondition = INITIAL;
+                endComment(Text(p, 1));
+                return run_ = p + 1;
+            default: p = common(p); break;
+        }
+    }
+    return p;
+}
+
+const char* ScannerEngine::scanString(const char* p) {
+    while (p != nullptr && p < safeEnd_) {
+        switch (stringClasses.of[uc(*p)]) {
+            case cPlain:
+                do ++p;
+                while (stringClasses.of[uc(*p)] == cPlain);
+                break;
+            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cSlash:
+                if (p[1] == '*') {
+                    p = slashStar(p);
+                    if (startCondition != STRING_LITERAL) return p;
+                } else {
+                    p = plainLookingAhead(p);
+                }
+                break;
+            case cQuote:
+                flushRun(p);
+                startCondition = INITIAL;
+                endString(Text(p, 1));
+                return run_ = p + 1;
+            default: p = common(p); break;
+        }
+    }
+    return p;
+}
+
+void ScannerEngine::refill(const char*& p) {
+    std::size_t keep = static_cast<std::size_t>(dataEnd_ - p);
+    std::memmove(inputBuffer_, p, keep);
+    base_ += static_cast<Pos>(p - inputBuffer_);
+    char* end = inputBuffer_ + keep;
+    if (!ended_) {
+        std::size_t room = kCapacity - 1 - keep;
+        if (input_.interactive()) {
+            // Whoever types must see the converted line before we wait for the next.
+            if (outputStream != nullptr) outputStream->flush();
+            if (room > kPiece) room = kPiece;
+        }
+        std::size_t n = input_.read(end, room);
+        if (n == 0) {
+            ended_ = true;
+            failing_ = input_.failed();
+            inputEnd_ = base_ + keep;
+        } else {
+            end += n;
+            if (input_.interactive()) pieceEnds_[pieceCount_++ % kPieceRing] = at(end);
+        }
+    }
+    *end = '\n';
+    dataEnd_ = end;
+    p = run_ = inputBuffer_;
+    if (ended_) {
+        safeEnd_ = end;
+        return;
+    }
+    const char* lastLineFeed = static_cast<const char*>(memrchr(inputBuffer_, '\n', static_cast<std::size_t>(end - inputBuffer_)));
+    const char* byLine = lastLineFeed != nullptr ? lastLineFeed + 1 : inputBuffer_;
+    const char* byMargin = static_cast<std::size_t>(end - inputBuffer_) > kMargin ? end - kMargin : inputBuffer_;
+    safeEnd_ = byLine > byMargin ? byLine : byMargin;
+}
+
+ScanStatus ScannerEngine::run() {
+    if (inputBuffer_ == nullptr) {
+        inputBuffer_ = static_cast<char*>(std::malloc(kCapacity));
+        if (inputBuffer_ == nullptr) return ScanStatus::noMemory;
+    }
+    startCondition = INITIAL;
+    dataEnd_ = safeEnd_ = run_ = inputBuffer_;
+    inputBuffer_[0] = '\n';
+    const char* p = inputBuffer_;
+    for (;;) {
+        if (p >= safeEnd_) {
+            flushRun(p);
+            if (ended_ && p == dataEnd_) return failing_ ? ScanStatus::inputFailed : ScanStatus::done;
+            refill(p);
+            continue;
+        }
+        switch (startCondition) {
+            case INITIAL: p = scanInitial(p); break;
+            case BLOCK_COMMENT: p = scanBlockComment(p); break;
+            case LINE_COMMENT: p = scanLineComment(p); break;
+            case STRING_LITERAL: p = scanString(p); break;
+        }
+        if (p == nullptr) return status_;
+    }
+}

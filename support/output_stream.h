@@ -1,0 +1,65 @@
+#pragma once
+// The one buffered byte stream that all HTML goes through.
+//
+// Bytes are collected in a fixed buffer and handed to the kernel when it fills, so a
+// conversion costs a few large write(2) calls, not one per token or line. Line ends
+// flush only when somebody may be watching (`flushLines`: output or input is a
+// terminal). The first failed write is remembered with its errno and later output is
+// dropped, so the driver can report the failure honestly at the end of the run.
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "support/text.h"
+
+class OutputStream {
+public:
+    /// Writes to a file descriptor the stream does not own.
+    explicit OutputStream(int fd);
+    /// Collects everything in `sink` (tests, fuzzers).
+    explicit OutputStream(std::string* sink);
+
+    void write(const char* data, std::size_t size) {
+        if (size <= static_cast<std::size_t>(end_ - pos_)) {
+            std::memcpy(pos_, data, size);
+            pos_ += size;
+        } else {
+            writeSlow(data, size);
+        }
+    }
+    void write(Text text) { write(text.data, text.size); }
+    void put(char c) {
+        if (pos_ == end_) flush();
+        *pos_++ = c;
+    }
+    /// A line feed, flushed when the output is watched.
+    void lineEnd() {
+        put('\n');
+        if (flushLines) flush();
+    }
+    void flush();
+
+    /// Records a failure found elsewhere (an output that was never there).
+    void markFailed(int errorNumber) {
+        if (error_ == 0) error_ = errorNumber;
+    }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+    int fd() const { return fd_; }
+    /// True when nothing waits in the buffer (messages may then go out in order).
+    bool empty() const { return pos_ == buffer_; }
+
+    bool flushLines = false;
+
+private:
+    void writeSlow(const char* data, std::size_t size);
+    void deliver(const char* data, std::size_t size);
+
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    int fd_ = -1;
+    std::string* sink_ = nullptr;
+    int error_ = 0;
+    char buffer_[kBufferSize];
+    char* pos_ = buffer_;
+    char* end_ = buffer_ + kBufferSize;
+};

@@ -1,0 +1,5 @@
+#include "support/settings.h"
+
+int tabWidth = 0;
+const char* inputFileName = nullptr;
+OutputStream* outputStream = nullptr;

@@ -1,0 +1,13 @@
+#pragma once
+// Process-wide settings of one run. The driver sets each of them once, before any HTML
+// is written; the emitters and the scanner only read them.
+class OutputStream;
+
+/// Blanks per tab; 0 keeps the tab, negative drops it. Set by "-tab=#", read by writeTab.
+extern int tabWidth;
+/// The input file name as typed, or null for standard input. Set after the input file
+/// was opened, read by the document head as its title.
+extern const char* inputFileName;
+/// Where all HTML goes: the output file or standard output. Set once by the driver
+/// after the emitters exist; every emitter looks it up at each write.
+extern OutputStream* outputStream;

@@ -1,0 +1,57 @@
+#include "support/text_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+long FdSource::read(char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+bool TextInput::fill() {
+    if (ended_) return false;
+    long n = source_.read(raw_, kRawSize);
+    if (n <= 0) {
+        ended_ = true;
+        failed_ = n < 0;
+        return false;
+    }
+    rawPos_ = 0;
+    rawLen_ = static_cast<std::size_t>(n);
+    // Everything from a byte 26 on is never part of the input.
+    if (const void* eof = std::memchr(raw_, 26, rawLen_)) {
+        rawLen_ = static_cast<std::size_t>(static_cast<const char*>(eof) - raw_);
+        ended_ = true;
+    }
+    return true;
+}
+
+std::size_t TextInput::read(char* dst, std::size_t max) {
+    std::size_t got = 0;
+    while (got < max) {
+        if (rawPos_ == rawLen_ && !fill()) break;
+        if (raw_[rawPos_] == '\r') {
+            ++rawPos_;
+            continue;
+        }
+        const char* from = raw_ + rawPos_;
+        std::size_t take = rawLen_ - rawPos_;
+        if (take > max - got) take = max - got;
+        if (const void* cr = std::memchr(from, '\r', take)) take = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        bool lineDone = false;
+        if (interactive_) {
+            if (const void* nl = std::memchr(from, '\n', take)) {
+                take = static_cast<std::size_t>(static_cast<const char*>(nl) - from) + 1;
+                lineDone = true;
+            }
+        }
+        std::memcpy(dst + got, from, take);
+        got += take;
+        rawPos_ += take;
+        if (lineDone) break;
+    }
+    return got;
+}

@@ -1,0 +1,41 @@
+#include "tags/tag_table.h"
+
+#include <cstring>
+
+const ColourName colourNames[colourNameCount] = {
+    {"green", "#009900"},  {"red", "#FF0000"},    {"darkred", "#990000"},      {"blue", "#0000FF"},
+    {"brown", "#9A1900"},  {"pink", "#CC33CC"},   {"yellow", "#FFCC00"},       {"cyan", "#66FFFF"},
+    {"purple", "#993399"}, {"orange", "#FF6600"}, {"brightorange", "#FF9900"}, {"brightgreen", "#33CC00"},
+    {"black", "#000000"},
+};
+
+TagList* tagTable = nullptr;
+
+void setTagList(TagList* list) { tagTable = list; }
+
+const ColourName* findColour(const char* word) {
+    for (const ColourName& row : colourNames)
+        if (std::strcmp(row.name, word) == 0) return &row;
+    return nullptr;
+}
+
+void installDefaultTags() {
+    // The defaults point at the colour table's own texts, like rows read from a file.
+    static const struct {
+        const char* kind;
+        const char* colourName;
+    } defaults[] = {
+        {"keyword", "blue"}, {"comment", "brown"}, {"string", "red"}, {"type", "green"}, {"number", "pink"},
+    };
+    auto* list = new TagList;
+    setTagList(list);
+    for (const auto& row : defaults) list->append(new TagEntry(row.kind, findColour(row.colourName)->value));
+}
+
+TagEntry* findTag(const char* kindName) {
+    if (tagTable == nullptr) installDefaultTags();
+    if (tagTable->tail == tagTable->head) return nullptr;
+    for (ListNode<TagEntry*>* node = tagTable->head->next; node != nullptr; node = node->next)
+        if (std::strcmp(node->element->name, kindName) == 0) return node->element;
+    return nullptr;
+}

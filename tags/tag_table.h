@@ -1,0 +1,41 @@
+#pragma once
+// The tag table: for each element kind ("keyword", "type", "string", "comment",
+// "number"), its colour and style options. Filled once at start-up from the tags file
+// or from the built-in defaults, read once per kind when the emitters are built.
+#include "support/list.h"
+
+/// Bits of TagEntry::options.
+enum TagOptions : int {
+    bold = 1,
+    italics = 2,
+    underline = 4,
+};
+
+struct TagEntry {
+    const char* name;    // kind name: the reader's own copy, or a fixed text for defaults
+    const char* colour;  // a value text of colourNames (shared, never copied), or null
+    int options = 0;     // TagOptions bits
+
+    TagEntry(const char* kindName, const char* colourValue) : name(kindName), colour(colourValue) {}
+};
+
+using TagList = List<TagEntry*>;
+
+struct ColourName {
+    const char* name;
+    const char* value;  // "#RRGGBB", written into HTML unchanged
+};
+
+constexpr int colourNameCount = 13;
+extern const ColourName colourNames[colourNameCount];
+
+/// The installed table, or null until the reader or the defaults install one.
+extern TagList* tagTable;
+
+void setTagList(TagList* list);
+/// The first row for `kindName` (case-sensitive), or null. Installs the defaults when
+/// no table is installed yet.
+TagEntry* findTag(const char* kindName);
+void installDefaultTags();
+/// The row whose name equals `word` exactly, or null.
+const ColourName* findColour(const char* word);

@@ -1,0 +1,181 @@
+#include "tags/tags_reader.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/messages.h"
+#include "tags/tag_table.h"
+
+std::FILE* tagsInput = nullptr;
+char wordBuffer[wordBufferSize];
+bool pendingComma = false;
+bool pendingSemicolon = false;
+int optionCount = 0;
+
+namespace {
+
+const char* const kindNames[] = {"keyword", "type", "string", "comment", "number"};
+
+bool isTagSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads one white-space-delimited word. Words longer than the buffer keep their first
+// 255 characters; the rest of such a word is skipped, never written anywhere.
+void readWord() {
+    int c;
+    do c = std::getc(tagsInput);
+    while (c != EOF && isTagSpace(c));
+    std::size_t n = 0;
+    while (c != EOF && !isTagSpace(c)) {
+        if (n < wordBufferSize - 1) wordBuffer[n++] = static_cast<char>(c);
+        c = std::getc(tagsInput);
+    }
+    wordBuffer[n] = '\0';
+}
+
+char* copyWord() {
+    std::size_t n = std::strlen(wordBuffer) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, wordBuffer, n);
+    return copy;
+}
+
+TagToken optionToken(char first) {
+    switch (first) {
+        case 'b': return BOLD;
+        case 'i': return ITALICS;
+        case 'u': return UNDERLINE;
+        case ',': return COMMA;
+        case ';': ++optionCount; return SEMICOLON;
+        default: return END;
+    }
+}
+
+// Opens the tags file only when it is something that can be read as a file;
+// anything else counts as absent.
+std::FILE* openTagsFile(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+}  // namespace
+
+TagToken nextTagToken(char** word) {
+    if (pendingComma) {
+        pendingComma = false;
+        return COMMA;
+    }
+    if (pendingSemicolon) {
+        pendingSemicolon = false;
+        ++optionCount;
+        return SEMICOLON;
+    }
+    readWord();
+    bool flagged = false;
+    if (wordBuffer[0] != '\0' && wordBuffer[1] == ',') pendingComma = flagged = true;
+    if (wordBuffer[0] != '\0' && wordBuffer[1] == ';') pendingSemicolon = flagged = true;
+    if ((wordBuffer[0] != '\0' && wordBuffer[1] == '\0') || flagged) return optionToken(wordBuffer[0]);
+    if (wordBuffer[0] == '\0') return END;
+    for (const char* kind : kindNames) {
+        if (std::strcmp(wordBuffer, kind) == 0) {
+            *word = copyWord();
+            return KIND;
+        }
+    }
+    if (findColour(wordBuffer) != nullptr) {
+        *word = copyWord();
+        return COLOUR;
+    }
+    return END;
+}
+
+void reportTagError(const char* text) {
+    message("*** ");
+    message(text);
+    message(" on option # ");
+    messageNumber(optionCount);
+    messageLine("");
+    messageLine("Using default tags...");
+}
+
+bool parseTags() {
+    char* word = nullptr;
+    TagList* list = nullptr;
+    TagToken token = nextTagToken(&word);
+    if (token != KIND) {
+        reportTagError("parse error");
+        return false;
+    }
+    for (;;) {
+        // token is KIND: one definition
+        char* kind = word;
+        if (nextTagToken(&word) != COLOUR) {
+            reportTagError("parse error");
+            return false;
+        }
+        char* colour = word;
+        message(kind);
+        message(" ");
+        message(colour);
+        int options = 0;
+        token = nextTagToken(&word);
+        for (;;) {
+            switch (token) {
+                case BOLD: message(" - bold"); options |= bold; token = nextTagToken(&word); break;
+                case ITALICS: message(" - italics"); options |= italics; token = nextTagToken(&word); break;
+                case UNDERLINE: message(" - underline"); options |= underline; token = nextTagToken(&word); break;
+                default: message(" (no options) "); break;
+            }
+            if (token == COMMA) {
+                token = nextTagToken(&word);
+                continue;
+            }
+            if (token == SEMICOLON) break;
+            reportTagError("parse error");
+            return false;
+        }
+        auto* entry = new TagEntry(kind, findColour(colour)->value);
+        entry->options = options;
+        if (list == nullptr) list = new TagList;
+        list->append(entry);
+        messageLine("");
+        token = nextTagToken(&word);
+        if (token == KIND) continue;
+        if (token == END) {
+            setTagList(list);
+            return true;
+        }
+        reportTagError("parse error");
+        return false;
+    }
+}
+
+void loadTagsFrom(const char* path) {
+    tagsInput = openTagsFile(path);
+    if (tagsInput == nullptr) {
+        messageLine("No tags.qmk file, using defaults ...");
+        setTagList(nullptr);
+        return;
+    }
+    messageLine("Parsing tags.qmk file ...");
+    parseTags();
+    messageLine("Parsing done!");
+    std::fclose(tagsInput);
+    tagsInput = nullptr;
+}
+
+void loadTags() { loadTagsFrom("tags.qmk"); }
+
+void resetTagsReader() {
+    pendingComma = pendingSemicolon = false;
+    optionCount = 0;
+}

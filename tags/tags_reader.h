@@ -1,0 +1,28 @@
+#pragma once
+// Reads "tags.qmk": definitions of a kind word, a colour word, option letters separated
+// by commas, and a semicolon. Each definition is echoed on the message stream. Any fault
+// leaves the defaults in force; nothing here ends the run or changes its status.
+#include <cstdio>
+
+enum TagToken { KIND, COLOUR, BOLD, ITALICS, UNDERLINE, COMMA, SEMICOLON, END };
+
+constexpr int wordBufferSize = 256;  // words of up to 255 characters and their terminator
+
+extern std::FILE* tagsInput;
+extern char wordBuffer[wordBufferSize];
+extern bool pendingComma;
+extern bool pendingSemicolon;
+extern int optionCount;
+
+/// Opens "tags.qmk" in the current directory, parses it and installs what it read.
+void loadTags();
+/// The same for any path; loadTags uses "tags.qmk".
+void loadTagsFrom(const char* path);
+/// Parses `tagsInput` to its first END or first syntax error; true on success.
+bool parseTags();
+/// The next token; for KIND and COLOUR `*word` receives a copy of the word.
+TagToken nextTagToken(char** word);
+void reportTagError(const char* message);
+/// Clears the reader's flags and counter so one process can read several files
+/// (tests and fuzzers; the program reads one).
+void resetTagsReader();

@@ -1,0 +1,195 @@
+"""A slow, obvious model of how quillmark cuts Java text into styled pieces.
+
+It predicts, for every character a browser will show inside the <pre>, which
+element kinds decorate it, so the rendering test can compare the computed
+style of each character with what the tags ask for. It follows the token
+rules one by one at every position (longest match, lowest rule number on a
+tie) instead of sharing any code with the program.
+
+The token-length limit and zero bytes are left out: the fixtures fed to the
+browser stay far from both.
+"""
+
+KEYWORDS = (
+    "abstract break case catch class const continue default do else extends "
+    "final finally for goto if import implements instanceof interface native "
+    "new package private protected public return static super switch "
+    "synchronized throw throws this transient try volatile while"
+).split()
+TYPES = "int byte boolean char long float double short void".split()
+
+INITIAL, BLOCK, LINE, STRING = "INITIAL", "BLOCK_COMMENT", "LINE_COMMENT", "STRING_LITERAL"
+
+
+def _is_letter(c):
+    return ("a" <= c <= "z") or ("A" <= c <= "Z") or c == "_"
+
+
+def _is_digit(c):
+    return "0" <= c <= "9"
+
+
+def _identifier_length(text, pos):
+    if pos >= len(text) or not _is_letter(text[pos]):
+        return 0
+    end = pos + 1
+    while end < len(text) and (_is_letter(text[end]) or _is_digit(text[end])):
+        end += 1
+    return end - pos
+
+
+def _one_line_comment_length(text, pos):
+    """Length of '/*' [^\\n]* '*/' at pos: up to the last '*/' of the line."""
+    line_end = text.find("\n", pos)
+    if line_end < 0:
+        line_end = len(text)
+    close = text.rfind("*/", pos + 2, line_end)
+    return 0 if close < 0 else close + 2 - pos
+
+
+def _candidates(text, pos, cond):
+    """(length, rule number) of every rule that matches at pos."""
+    c = text[pos]
+    found = []
+    if c == "\r":
+        found.append((1, 1))
+    if text.startswith("/*", pos):
+        found.append((2, 2))
+        n = _one_line_comment_length(text, pos)
+        if n:
+            found.append((n, 3))
+    if cond == BLOCK and text.startswith("*/", pos):
+        found.append((2, 4))
+    if text.startswith("//", pos):
+        if cond == INITIAL:
+            found.append((2, 5))
+        elif cond == LINE:
+            found.append((2, 6))
+    if cond == LINE and c == "\n":
+        found.append((1, 7))
+    if c == "<":
+        found.append((1, 8))
+    if c == ">":
+        found.append((1, 9))
+    if c == '"':
+        if cond == INITIAL:
+            found.append((1, 10))
+        elif cond == STRING:
+            found.append((1, 11))
+    if cond == INITIAL:
+        for number, word in enumerate(KEYWORDS + TYPES, start=12):
+            if text.startswith(word, pos):
+                found.append((len(word), number))
+        if _is_digit(c):
+            end = pos
+            while end < len(text) and _is_digit(text[end]):
+                end += 1
+            found.append((end - pos, 59))
+    n = _identifier_length(text, pos)
+    if n:
+        found.append((n, 60))
+    if c == "\t":
+        found.append((1, 61))
+    if c != "\n":
+        found.append((1, 62))
+    else:
+        found.append((1, 63))
+    return found
+
+
+def _tab_text(tab_width):
+    if tab_width == 0:
+        return "\t"
+    return " " * tab_width if tab_width > 0 else ""
+
+
+def read_as_text(data):
+    """What the rules see of a file: carriage returns removed, cut at byte 26."""
+    cut = data.find(b"\x1a")
+    if cut >= 0:
+        data = data[:cut]
+    # The -doc head declares iso-8859-1, so that is how a browser reads bytes.
+    return data.replace(b"\r", b"").decode("latin-1")
+
+
+def render(text, tab_width=0):
+    """The characters a browser shows for `text`, each with its decoration.
+
+    Returns a list of (character, kinds) where kinds is a tuple of element
+    kinds from the outermost decoration to the innermost; () is plain text.
+    """
+    out = []
+    open_runs = []  # kinds of begun and not yet ended comment/string runs
+    cond = INITIAL
+    pos = 0
+
+    def put(s, kind=None):
+        kinds = tuple(open_runs) + ((kind,) if kind else ())
+        out.extend((ch, kinds) for ch in s)
+
+    while pos < len(text):
+        length, rule = max(_candidates(text, pos, cond), key=lambda m: (m[0], -m[1]))
+        piece = text[pos:pos + length]
+        pos += length
+        if rule == 1:
+            pass
+        elif rule == 2:
+            cond = BLOCK
+            open_runs.append("comment")
+            put(piece)
+        elif rule == 3:
+            put(piece.replace("\r", "").replace("\t", _tab_text(tab_width)), "comment")
+        elif rule == 4 or rule == 7:
+            cond = INITIAL
+            put(piece)
+            open_runs.pop()
+        elif rule == 5:
+            cond = LINE
+            open_runs.append("comment")
+            put(piece)
+        elif rule == 10:
+            cond = STRING
+            open_runs.append("string")
+            put(piece)
+        elif rule == 11:
+            cond = INITIAL
+            put(piece)
+            open_runs.pop()
+        elif 12 <= rule < 12 + len(KEYWORDS):
+            put(piece, "keyword")
+        elif 12 + len(KEYWORDS) <= rule <= 58:
+            put(piece, "type")
+        elif rule == 59:
+            put(piece, "number")
+        elif rule == 61:
+            put(_tab_text(tab_width))
+        else:  # 6, 8, 9, 60, 62, 63: plain text inside whatever run is open
+            put(piece)
+    return out
+
+
+class Style:
+    """How one element kind is shown: colour (#RRGGBB or None) and options."""
+
+    def __init__(self, colour=None, bold=False, italic=False, underline=False):
+        self.colour, self.bold, self.italic, self.underline = colour, bold, italic, underline
+
+
+def expected_look(kinds, styles, text_colour="#000000"):
+    """(colour, bold, italic, underline) of a character decorated by kinds.
+
+    Nested decorations combine as nested HTML elements do: the innermost
+    colour wins, and bold, italics and underline from any level show.
+    A kind missing from styles has no decoration at all.
+    """
+    colour, bold, italic, underline = text_colour, False, False, False
+    for kind in kinds:
+        style = styles.get(kind)
+        if style is None:
+            continue
+        if style.colour:
+            colour = style.colour
+        bold = bold or style.bold
+        italic = italic or style.italic
+        underline = underline or style.underline
+    return colour, bold, italic, underline
