@@ -8,8 +8,9 @@
 
 int runScanner() {
     static FdSource standardInput(0);
-    auto* input = new TextInput(standardInput, ::isatty(0) == 1);
-    auto* engine = new ScannerEngine(*input);
+    // Created once and kept for the life of the process, like the rest of the run.
+    static TextInput* input = new TextInput(standardInput, ::isatty(0) == 1);
+    static ScannerEngine* engine = new ScannerEngine(*input);
     ScanStatus status = engine->run();
     if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
     return 0;

@@ -176,7 +176,7 @@ class Case:
         return result
 
     def run(self, binary, env):
-        """Returns (problems, skipped_reason)."""
+        """Returns the list of problems found; empty when the case passes."""
         meta = read_meta(self.dir)
         problems = []
         scratch = tempfile.mkdtemp(prefix="qm-e2e-%s-" % self.name)
@@ -191,7 +191,7 @@ class Case:
                                        timeout=meta["timeout"])
                 if setup.returncode != 0:
                     return ["  setup failed (%s): %r" % (describe_status(setup.returncode),
-                                                         setup.stderr[-500:])], None
+                                                         setup.stderr[-500:])]
             before = snapshot(scratch)
 
             args = read_lines(self.path("args")) if os.path.exists(self.path("args")) else []
@@ -254,7 +254,7 @@ class Case:
                         got_mode = stat.S_IMODE(os.lstat(full).st_mode)
                         if got_mode != int(want_mode, 8):
                             problems.append("  file %s: expected mode %s, got %o" % (rel, want_mode, got_mode))
-            return problems, None
+            return problems
         finally:
             remove_tree(scratch)
             remove_tree(aside)
@@ -309,7 +309,11 @@ def main():
             skipped.append(name)
             print("SKIP %s: %s" % (name, reason))
             continue
-        problems, _ = case.run(binary, env)
+        if not os.path.exists(case.path("expected", "status")):
+            failed.append(name)
+            print("FAIL %s\n  the case has no expected/status" % name)
+            continue
+        problems = case.run(binary, env)
         if problems:
             failed.append(name)
             print("FAIL %s" % name)

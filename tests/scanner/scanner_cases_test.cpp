@@ -1,9 +1,151 @@
+// How Java text is cut into pieces, shown with one-letter decorations per kind:
+// <k> keyword, <t> type, <n> number, <c> comment, <s> string. "\n" in a comment run
+// closed by a line feed shows the line comment's closing.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/test_io.h"
 
-TEST(ScannerSmoke, WorkedLine) {
+namespace {
+
+std::string scanMarked(const std::string& input, int tabs = 0, ScanStatus* status = nullptr) {
+    HtmlCapture capture(tabs);
+    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
+    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
+    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
+    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
+    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
+    MemorySource source(input);
+    TextInput text(source, false);
+    ScannerEngine engine(text);
+    ScanStatus s = engine.run();
+    if (status != nullptr) *status = s;
+    return capture.text();
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+    int tabs = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ScannerCase : public testing::TestWithParam<Case> {};
+
+TEST_P(ScannerCase, WritesExpectedHtml) {
+    const Case& c = GetParam();
+    ScanStatus status;
+    EXPECT_EQ(scanMarked(c.input, c.tabs, &status), c.expected);
+    EXPECT_EQ(status, ScanStatus::done);
+}
+
+using namespace std::string_literals;
+
+const Case cases[] = {
+    // words
+    {"PlainIdentifiers", "classic int2 _if Int true", "classic int2 _if Int true"},
+    {"KeywordBeforeParen", "if(", "<k>if</k>("},
+    {"KeywordAfterNumber", "1if", "<n>1</n><k>if</k>"},
+    {"KeywordAfterDollar", "$if", "$<k>if</k>"},
+    {"KeywordAfterHighByte", "\xE9while", "\xE9<k>while</k>"},
+    {"TypeNames", "int byte boolean char long float double short void",
+     "<t>int</t> <t>byte</t> <t>boolean</t> <t>char</t> <t>long</t> <t>float</t> <t>double</t> <t>short</t> "
+     "<t>void</t>"},
+    {"LongestKeyword", "synchronized instanceof", "<k>synchronized</k> <k>instanceof</k>"},
+    // numbers
+    {"Decimals", "3.14", "<n>3</n>.<n>14</n>"},
+    {"Hex", "0x1F", "<n>0</n>x1F"},
+    {"Suffix", "10L", "<n>10</n>L"},
+    {"Exponent", "1e5", "<n>1</n>e5"},
+    {"DigitsInsideIdentifier", "x1", "x1"},
+    // one-line comments
+    {"TwoCommentsOneLine", "/* a */ b /* c */", "<c>/* a */ b /* c */</c>"},
+    {"StrayCloser", "/* a */ b */ c", "<c>/* a */ b */</c> c"},
+    {"EmptyComment", "if/**/else", "<k>if</k><c>/**/</c><k>else</k>"},
+    {"SlashStarSlashIsNotClosed", "/*/ y", "<c>/*/ y"},
+    {"EscapesInsideOneLineComment", "/* a<b */", "<c>/* a&lt;b */</c>"},
+    {"TabInsideOneLineComment", "/*\t*/", "<c>/*  */</c>", 2},
+    {"CommentClosesOnlyOnItsLine", "/* a\n */ int", "<c>/* a\n */</c> <t>int</t>"},
+    // block comments
+    {"MultiLine", "/* a\nint b */ int", "<c>/* a\nint b */</c> <t>int</t>"},
+    {"NestedOpenerKeepsRunOpen", "/* a\n/* b\n*/ x", "<c>/* a\n<c>/* b\n*/</c> x"},
+    {"OneLinePieceInsideBlock", "/*\n x /* y */ z */\nint", "<c>/*\n x <c>/* y */ z */</c>\nint"},
+    {"StarSlashStar", "/*\n*/*", "<c>/*\n*/</c>*"},
+    {"CloserInInitialIsPlain", "*/", "*/"},
+    // line comments
+    {"LineComment", "// a // b\nx", "<c>// a // b\n</c>x"},
+    {"BlockOpenerInLineComment", "// see /* here\nint */ int", "<c>// see <c>/* here\nint */</c> <t>int</t>"},
+    {"OneLineCommentInLineComment", "// a /* b */ c\nint", "<c>// a <c>/* b */</c> c\n</c><t>int</t>"},
+    {"LineCommentAtEndWithoutLineFeed", "x // y", "x <c>// y"},
+    {"SlashesAfterLineComment", "///*\n", "<c>//<c>/*\n"},
+    // strings
+    {"String", "s = \"a<b\";", "s = <s>\"a&lt;b\"</s>;"},
+    {"BackslashDoesNotEscape", "\"a\\\"b\"", "<s>\"a\\\"</s>b<s>\""},
+    {"CharLiteralQuote", "'\"'", "'<s>\"'"},
+    {"NothingSpecialInString", "\"if 12 // x\"", "<s>\"if 12 // x\"</s>"},
+    {"OneLineCommentInString", "\"s /* t */ u\"", "<s>\"s <c>/* t */</c> u\"</s>"},
+    {"BlockOpenerLeavesString", "\"a /* b\n\" */ int", "<s>\"a <c>/* b\n\" */</c> <t>int</t>"},
+    {"StringOverLines", "\"a\nb\"", "<s>\"a\nb\"</s>"},
+    // escaping and bytes
+    {"Operators", "x<y && a>b", "x&lt;y && a&gt;b"},
+    {"TabKept", "\tx", "\tx"},
+    {"TabExpanded", "\tx", "    x", 4},
+    {"TabDropped", "\tx", "x", -1},
+    {"CarriageReturnsRemoved", "a\r\nb\r", "a\nb"},
+    {"Byte26EndsInput", "int a;\x1a int b;", "<t>int</t> a;"},
+    {"ZeroByteAlone", "a\0b"s, "ab"},
+    {"ZeroByteInsideComment", "/* a\0b */"s, "<c>/* ab */</c>"},
+    {"ZeroByteInsideLineComment", "// a\0b\n"s, "<c>// ab\n</c>"},
+    {"HighBytes", "\x80\xff", "\x80\xff"},
+    // unclosed at the end
+    {"EmptyInput", "", ""},
+    {"UnclosedBlock", "/* a", "<c>/* a"},
+    {"UnclosedString", "\"abc", "<s>\"abc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, ScannerCase, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Scanner, DefaultStylesOnTheWorkedLine) {
     ScanResult r = scanText("int x = 10; // note <b>\n");
     EXPECT_EQ(r.status, ScanStatus::done);
-    EXPECT_EQ(r.html, "<font color=#009900>int</font> x = <font color=#CC33CC>10</font>; <font color=#9A1900>// note &lt;b&gt;\n</font>");
+    EXPECT_EQ(r.html,
+              "<font color=#009900>int</font> x = <font color=#CC33CC>10</font>; "
+              "<font color=#9A1900>// note &lt;b&gt;\n</font>");
 }
+
+TEST(Scanner, CrLfAndLfGiveTheSameHtml) {
+    std::string lf = "/* a */\nclass A {\n\tint x; // y\n}\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(scanText(crlf).html, scanText(lf).html);
+}
+
+TEST(Scanner, KeywordAcrossPieceEnd) {
+    // "while" starts 3 characters before the first piece end.
+    std::string input(8189, ' ');
+    input += "while";
+    EXPECT_EQ(scanMarked(input), input.substr(0, 8189) + "<k>while</k>");
+}
+
+TEST(Scanner, OutputDoesNotDependOnReadSizes) {
+    std::string input;
+    for (int i = 0; i < 3000; ++i) input += "/* c */ int x\r\n = \"s\" // t\n/*\n*/ if (a<b) 12;\t";
+    std::string whole = scanText(input).html;
+    for (std::size_t chunk : {1u, 3u, 4096u, 8193u}) EXPECT_EQ(scanText(input, 0, chunk).html, whole) << chunk;
+}
+
+TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
+    HtmlCapture capture;
+    MemorySource source("int a;\nint b", 1 << 20, 12);
+    TextInput text(source, false);
+    ScannerEngine engine(text);
+    EXPECT_EQ(engine.run(), ScanStatus::inputFailed);
+    // "b" still looks for more letters when the input fails, so it is not written.
+    EXPECT_EQ(capture.text(), "<font color=#009900>int</font> a;\n<font color=#009900>int</font> ");
+}
+
+}  // namespace
