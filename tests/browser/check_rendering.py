@@ -223,6 +223,7 @@ def rgb(colour):
 
 
 def describe(look):
+    """rgb(...) colour and the options on, as getComputedStyle shows them."""
     colour, bold, italic, underline = look
     flags = [n for n, on in (("bold", bold), ("italic", italic), ("underline", underline)) if on]
     return "%s%s" % (colour, (" " + "+".join(flags)) if flags else "")
@@ -275,8 +276,7 @@ def check_case(quillmark, chromium, case, workdir):
         want = (rgb(colour), bold, italic, underline)
         if look != want:
             wrong.append("line %d %r (%s): expected %s, shown %s" % (
-                line, ch, "/".join(kinds) or "plain",
-                describe((colour, bold, italic, underline)), describe(look)))
+                line, ch, "/".join(kinds) or "plain", describe(want), describe(look)))
     if wrong:
         raise CheckFailed("%d characters look wrong, e.g.\n  %s" % (
             len(wrong), "\n  ".join(wrong[:8])))
