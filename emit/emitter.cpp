@@ -36,20 +36,15 @@ void WrapEmitter::closeStyle() {
     closeWrap();
 }
 
-void MarkupEmitter::openWrap() {
-    write("<");
-    write(tagName);
-    if (attributeName != nullptr && attributeValue != nullptr) {
-        write(" ");
-        write(attributeName);
-        write("=");
-        write(attributeValue);
-    }
-    write(">");
+MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value)
+    : WrapEmitter(innerEmitter), tagName(tag), attributeName(attribute), attributeValue(value) {
+    startTag_ = std::string("<") + tagName;
+    if (attributeName != nullptr && attributeValue != nullptr)
+        startTag_ += std::string(" ") + attributeName + "=" + attributeValue;
+    startTag_ += ">";
+    endTag_ = std::string("</") + tagName + ">";
 }
 
-void MarkupEmitter::closeWrap() {
-    write("</");
-    write(tagName);
-    write(">");
-}
+void MarkupEmitter::openWrap() { write(Text(startTag_.data(), startTag_.size())); }
+
+void MarkupEmitter::closeWrap() { write(Text(endTag_.data(), endTag_.size())); }

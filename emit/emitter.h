@@ -4,6 +4,8 @@
 // gives one element kind its colour, bold, italics and underline, properly nested.
 // Emitters hold no stream: they write to `outputStream` as it is at each write, which
 // lets them be built before the driver chooses the output. They do no escaping.
+#include <string>
+
 #include "support/text.h"
 
 class TextEmitter {
@@ -42,12 +44,17 @@ class MarkupEmitter : public WrapEmitter {
 public:
     /// The texts must outlive the emitter; they are not copied. The attribute is written
     /// only when both its name and its value are given.
-    MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value)
-        : WrapEmitter(innerEmitter), tagName(tag), attributeName(attribute), attributeValue(value) {}
+    MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value);
     void openWrap() override;
     void closeWrap() override;
 
     const char* tagName;
     const char* attributeName;
     const char* attributeValue;
+
+private:
+    // Both tags are spelled once here: an element is opened and closed for every
+    // keyword, so each becomes a single write.
+    std::string startTag_;
+    std::string endTag_;
 };

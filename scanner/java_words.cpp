@@ -54,7 +54,9 @@ WordKind classifyWord(const char* word, std::size_t size) {
     if (first >= 26) return WordKind::plain;
     for (const Candidate& c : wordIndex.slots[size][first]) {
         if (c.word == nullptr) break;
-        if (std::memcmp(c.word, word, size) == 0) return c.kind;
+        std::size_t i = 1;  // the first letter chose the slot
+        while (i < size && c.word[i] == word[i]) ++i;
+        if (i == size) return c.kind;
     }
     return WordKind::plain;
 }

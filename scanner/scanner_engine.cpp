@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "emit/emitter_set.h"
 #include "scanner/java_words.h"
@@ -33,6 +36,7 @@ constexpr std::size_t kLookaheadSpan = 2 * kPiece;
 constexpr std::size_t kMargin = kLookaheadSpan + 16;
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kCapacity = kMargin + kReadBlock + 1;
+constexpr std::size_t kOverrun = 16;  // readable slack after the sentinel for block loads
 
 enum ByteClass : unsigned char { cPlain, cLetter, cDigit, cSlash, cStar, cQuote, cLess, cGreater, cTab, cNewline, cDrop };
 
@@ -238,6 +242,52 @@ const char* ScannerEngine::common(const char* p) {
     return p + 1;
 }
 
+// The first byte from `p` on that is neither plain nor a letter in `classes`. Comment
+// text is mostly letters and blanks, which are tested sixteen at a time; every byte the
+// rules of these conditions care about is below 0x40 and not a blank.
+template <const ClassTable& classes>
+const char* skipWordsAndBlanks(const char* q) {
+#ifdef __SSE2__
+    const __m128i letters = _mm_set1_epi8(0x40);
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (;;) {
+        // The buffer keeps 16 readable bytes past its sentinel, so a block may overrun it.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i sure = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, letters), v), _mm_cmpeq_epi8(v, blank));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(sure)) ^ 0xFFFFu;
+        if (mask == 0) {
+            q += 16;
+            continue;
+        }
+        q += __builtin_ctz(mask);
+        if (classes.of[uc(*q)] > cLetter) return q;
+        ++q;
+    }
+#else
+    while (classes.of[uc(*q)] <= cLetter) ++q;
+    return q;
+#endif
+}
+
+// Inside comments and strings words are plain text too; only their length matters, and
+// only a stretch of YYLMAX-1 or more such bytes can hold a word that long. So the usual
+// stretch is passed over in one loop, and a long one (or one that reaches the buffered
+// end, where its last word may go on) is taken word by word with the checks.
+template <const ClassTable& classes>
+const char* ScannerEngine::plainStretch(const char* p) {
+    const char* q = skipWordsAndBlanks<classes>(p);
+    if (static_cast<std::size_t>(q - p) < kExaminedLimit && q != dataEnd_) return q;
+    while (p != nullptr && p < q && p < safeEnd_) {
+        if (classes.of[uc(*p)] == cLetter) {
+            p = wordRun<identifierChars>(p);
+        } else {
+            do ++p;
+            while (classes.of[uc(*p)] == cPlain);
+        }
+    }
+    return p;
+}
+
 // A '/' or '*' that looked at the next byte and found nothing special there.
 const char* ScannerEngine::plainLookingAhead(const char* p) {
     if (p + 1 == dataEnd_ && !checkExamined(p, p + 1)) return nullptr;
@@ -300,10 +350,7 @@ const char* ScannerEngine::scanBlockComment(const char* p) {
     while (p != nullptr && p < safeEnd_) {
         switch (blockClasses.of[uc(*p)]) {
             case cPlain:
-                do ++p;
-                while (blockClasses.of[uc(*p)] == cPlain);
-                break;
-            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cLetter: p = plainStretch<blockClasses>(p); break;
             case cSlash:
                 if (p[1] == '*') {
                     p = slashStar(p);
@@ -330,10 +377,7 @@ const char* ScannerEngine::scanLineComment(const char* p) {
     while (p != nullptr && p < safeEnd_) {
         switch (lineClasses.of[uc(*p)]) {
             case cPlain:
-                do ++p;
-                while (lineClasses.of[uc(*p)] == cPlain);
-                break;
-            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cLetter: p = plainStretch<lineClasses>(p); break;
             case cSlash:
                 if (p[1] == '*') {
                     p = slashStar(p);
@@ -360,10 +404,7 @@ const char* ScannerEngine::scanString(const char* p) {
     while (p != nullptr && p < safeEnd_) {
         switch (stringClasses.of[uc(*p)]) {
             case cPlain:
-                do ++p;
-                while (stringClasses.of[uc(*p)] == cPlain);
-                break;
-            case cLetter: p = wordRun<identifierChars>(p); break;
+            case cLetter: p = plainStretch<stringClasses>(p); break;
             case cSlash:
                 if (p[1] == '*') {
                     p = slashStar(p);
@@ -420,7 +461,7 @@ void ScannerEngine::refill(const char*& p) {
 
 ScanStatus ScannerEngine::run() {
     if (inputBuffer_ == nullptr) {
-        inputBuffer_ = static_cast<char*>(std::malloc(kCapacity));
+        inputBuffer_ = static_cast<char*>(std::calloc(kCapacity + kOverrun, 1));
         if (inputBuffer_ == nullptr) return ScanStatus::noMemory;
     }
     startCondition = INITIAL;

@@ -43,6 +43,8 @@ private:
     const char* common(const char* p);
     template <const struct ClassTable& chars>
     const char* wordRun(const char* p);
+    template <const struct ClassTable& classes>
+    const char* plainStretch(const char* p);
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
     bool checkExamined(const char* start, const char* last);

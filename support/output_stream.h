@@ -7,6 +7,7 @@
 // terminal). The first failed write is remembered with its errno and later output is
 // dropped, so the driver can report the failure honestly at the end of the run.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,7 +22,12 @@ public:
 
     void write(const char* data, std::size_t size) {
         if (size <= static_cast<std::size_t>(end_ - pos_)) {
-            std::memcpy(pos_, data, size);
+            // Most pieces are a few bytes long: copy them inline rather than call memcpy.
+            if (size <= 16) {
+                copySmall(data, size);
+            } else {
+                std::memcpy(pos_, data, size);
+            }
             pos_ += size;
         } else {
             writeSlow(data, size);
@@ -52,6 +58,24 @@ public:
     bool flushLines = false;
 
 private:
+    // Overlapping fixed-size copies: no loop and no call for the usual 1-16 bytes.
+    void copySmall(const char* data, std::size_t size) {
+        if (size >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, data, 8);
+            std::memcpy(&tail, data + size - 8, 8);
+            std::memcpy(pos_, &head, 8);
+            std::memcpy(pos_ + size - 8, &tail, 8);
+        } else if (size >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, data, 4);
+            std::memcpy(&tail, data + size - 4, 4);
+            std::memcpy(pos_, &head, 4);
+            std::memcpy(pos_ + size - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) pos_[i] = data[i];
+        }
+    }
     void writeSlow(const char* data, std::size_t size);
     void deliver(const char* data, std::size_t size);
 

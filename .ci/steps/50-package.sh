@@ -13,6 +13,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v lintian >/dev/null || need+=(lintian)
 command -v man >/dev/null || need+=(man-db)
+command -v mandoc >/dev/null || need+=(mandoc)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v dpkg-buildflags >/dev/null || need+=(dpkg-dev)
 if [ ${#need[@]} -gt 0 ]; then
@@ -37,6 +38,10 @@ if dpkg-query -W -f='${Status}' quillmark 2>/dev/null | grep -q ' installed$'; t
     say "removing a quillmark package left from before"
     dpkg -r quillmark >/dev/null
 fi
+
+# --- manual page ------------------------------------------------------------
+# CTest skips this check where mandoc is missing; here it always runs.
+sh tests/docs/check_manpage.sh docs/quillmark.1 || fail "the manual page has lint"
 
 # --- build ----------------------------------------------------------------
 # Debian's own hardening flags, so lintian judges the binary a distribution
@@ -77,6 +82,10 @@ for f in /usr/bin/quillmark /usr/share/man/man1/quillmark.1.gz \
          /usr/share/doc/quillmark/tags.qmk /usr/share/doc/quillmark/README.md; do
     [ -e "$f" ] || fail "$f was not installed"
 done
+# Only the system directories, so a copy from "cmake --install" in
+# /usr/local cannot stand in for the packaged one.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+hash -r
 [ "$(command -v quillmark)" = /usr/bin/quillmark ] || fail "quillmark is not /usr/bin/quillmark on PATH"
 
 # Run from an empty directory so no tags.qmk is picked up by accident.

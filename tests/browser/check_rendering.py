@@ -32,6 +32,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 FIXTURES = os.path.join(HERE, "fixtures")
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
 from lexical_model import Style, expected_look, read_as_text, render  # noqa: E402
 
@@ -47,6 +48,8 @@ CHROMIUM_FLAGS = [
     "--disable-extensions",
     "--disable-default-apps",
     "--hide-scrollbars",
+    # Container /dev/shm is often too small for the renderer.
+    "--disable-dev-shm-usage",
 ]
 
 # Only guards against a hung browser; a page takes about a second.
@@ -174,9 +177,11 @@ def run_chromium(chromium, extra_args, url):
     # The sandbox cannot start as root; everyone else keeps it.
     if os.geteuid() == 0:
         args.append("--no-sandbox")
+    env = dict(os.environ)
+    env.setdefault("HOME", profile)  # CI may run without one
     try:
         proc = subprocess.run(args + extra_args + [url], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=BROWSER_TIMEOUT)
+                              stderr=subprocess.PIPE, timeout=BROWSER_TIMEOUT, env=env)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     if proc.returncode != 0:
