@@ -6,7 +6,7 @@
 void TextEmitter::write(Text text) { outputStream->write(text); }
 
 void TextEmitter::writeLine(Text text) {
-    write(text);
+    if (text.size > 0) write(text);
     outputStream->lineEnd();
 }
 

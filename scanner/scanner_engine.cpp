@@ -143,7 +143,7 @@ bool ScannerEngine::checkExamined(const char* start, const char* last) {
 
 // Identifiers and digit runs: the attempt looks at the byte after the run.
 template <const ClassTable& chars>
-const char* ScannerEngine::wordRun(const char* p) {
+[[gnu::always_inline]] inline const char* ScannerEngine::wordRun(const char* p) {
     const char* q = p + 1;
     while (chars.of[uc(*q)]) ++q;
     if (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_) {

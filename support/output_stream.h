@@ -23,7 +23,7 @@ public:
     void write(const char* data, std::size_t size) {
         if (size <= static_cast<std::size_t>(end_ - pos_)) {
             // Most pieces are a few bytes long: copy them inline rather than call memcpy.
-            if (size <= 16) {
+            if (size <= 64) {
                 copySmall(data, size);
             } else {
                 std::memcpy(pos_, data, size);
@@ -58,9 +58,17 @@ public:
     bool flushLines = false;
 
 private:
-    // Overlapping fixed-size copies: no loop and no call for the usual 1-16 bytes.
+    // Overlapping fixed-size copies: no call for the usual short pieces.
     void copySmall(const char* data, std::size_t size) {
-        if (size >= 8) {
+        if (size > 16) {
+            char block[16];
+            for (std::size_t i = 0; i + 16 < size; i += 16) {
+                std::memcpy(block, data + i, 16);
+                std::memcpy(pos_ + i, block, 16);
+            }
+            std::memcpy(block, data + size - 16, 16);
+            std::memcpy(pos_ + size - 16, block, 16);
+        } else if (size >= 8) {
             std::uint64_t head, tail;
             std::memcpy(&head, data, 8);
             std::memcpy(&tail, data + size - 8, 8);
