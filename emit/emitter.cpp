@@ -1,5 +1,7 @@
 #include "emit/emitter.h"
 
+#include <typeinfo>
+
 #include "support/output_stream.h"
 #include "support/settings.h"
 
@@ -43,6 +45,26 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
         startTag_ += std::string(" ") + attributeName + "=" + attributeValue;
     startTag_ += ">";
     endTag_ = std::string("</") + tagName + ">";
+    const auto* markup = dynamic_cast<const MarkupEmitter*>(inner);
+    if (inner != nullptr && typeid(*inner) != typeid(TextEmitter) && (markup == nullptr || markup->stackInner_ == nullptr))
+        return;  // an inner of some other kind: its tags are asked for at each use
+    stackInner_ = inner != nullptr ? inner : this;
+    stackStart_ = startTag_ + (markup ? markup->stackStart_ : "");
+    stackEnd_ = (markup ? markup->stackEnd_ : "") + endTag_;
+}
+
+void MarkupEmitter::openStyle() {
+    if (stackInner_ == (inner != nullptr ? inner : this))
+        write(Text(stackStart_.data(), stackStart_.size()));
+    else
+        WrapEmitter::openStyle();
+}
+
+void MarkupEmitter::closeStyle() {
+    if (stackInner_ == (inner != nullptr ? inner : this))
+        write(Text(stackEnd_.data(), stackEnd_.size()));
+    else
+        WrapEmitter::closeStyle();
 }
 
 void MarkupEmitter::openWrap() { write(Text(startTag_.data(), startTag_.size())); }

@@ -40,11 +40,15 @@ public:
     TextEmitter* inner;  // not owned; the plain emitter is shared by every stack
 };
 
-class MarkupEmitter : public WrapEmitter {
+class MarkupEmitter final : public WrapEmitter {
 public:
     /// The texts must outlive the emitter; they are not copied. The attribute is written
     /// only when both its name and its value are given.
     MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value);
+    /// The start tags of the whole stack, as the wrappers would write them one by one.
+    void openStyle() override;
+    /// The end tags of the whole stack.
+    void closeStyle() override;
     void openWrap() override;
     void closeWrap() override;
 
@@ -53,8 +57,12 @@ public:
     const char* attributeValue;
 
 private:
-    // Both tags are spelled once here: an element is opened and closed for every
-    // keyword, so each becomes a single write.
+    // Tags are spelled once, at construction: an element is opened and closed for every
+    // keyword. A stack of markup over the plain emitter never changes, so its tags are
+    // also kept as one text each, written in one piece instead of a call per wrapper.
     std::string startTag_;
     std::string endTag_;
+    std::string stackStart_;
+    std::string stackEnd_;
+    const TextEmitter* stackInner_ = nullptr;  // the inner the stack texts were made for
 };

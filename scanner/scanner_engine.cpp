@@ -229,9 +229,9 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
-const char* ScannerEngine::common(const char* p) {
+[[gnu::always_inline]] inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
     flushRun(p);
-    switch (initialClasses.of[uc(*p)]) {
+    switch (byteClass) {
         case cLess: writePlain(Text("&lt;", 4)); break;
         case cGreater: writePlain(Text("&gt;", 4)); break;
         case cTab: writeTab(); break;
@@ -296,7 +296,8 @@ const char* ScannerEngine::plainLookingAhead(const char* p) {
 
 const char* ScannerEngine::scanInitial(const char* p) {
     while (p != nullptr && p < safeEnd_) {
-        switch (initialClasses.of[uc(*p)]) {
+        unsigned char byteClass = initialClasses.of[uc(*p)];
+        switch (byteClass) {
             case cPlain:
                 do ++p;
                 while (initialClasses.of[uc(*p)] == cPlain);
@@ -340,7 +341,7 @@ const char* ScannerEngine::scanInitial(const char* p) {
                 startCondition = STRING_LITERAL;
                 beginString(Text(p, 1));
                 return run_ = p + 1;
-            default: p = common(p); break;
+            default: p = common(p, byteClass); break;
         }
     }
     return p;
@@ -348,7 +349,8 @@ const char* ScannerEngine::scanInitial(const char* p) {
 
 const char* ScannerEngine::scanBlockComment(const char* p) {
     while (p != nullptr && p < safeEnd_) {
-        switch (blockClasses.of[uc(*p)]) {
+        unsigned char byteClass = blockClasses.of[uc(*p)];
+        switch (byteClass) {
             case cPlain:
             case cLetter: p = plainStretch<blockClasses>(p); break;
             case cSlash:
@@ -367,7 +369,7 @@ const char* ScannerEngine::scanBlockComment(const char* p) {
                 }
                 p = plainLookingAhead(p);
                 break;
-            default: p = common(p); break;
+            default: p = common(p, byteClass); break;
         }
     }
     return p;
@@ -375,7 +377,8 @@ const char* ScannerEngine::scanBlockComment(const char* p) {
 
 const char* ScannerEngine::scanLineComment(const char* p) {
     while (p != nullptr && p < safeEnd_) {
-        switch (lineClasses.of[uc(*p)]) {
+        unsigned char byteClass = lineClasses.of[uc(*p)];
+        switch (byteClass) {
             case cPlain:
             case cLetter: p = plainStretch<lineClasses>(p); break;
             case cSlash:
@@ -394,7 +397,7 @@ const char* ScannerEngine::scanLineComment(const char* p) {
                 startCondition = INITIAL;
                 endComment(Text(p, 1));
                 return run_ = p + 1;
-            default: p = common(p); break;
+            default: p = common(p, byteClass); break;
         }
     }
     return p;
@@ -402,7 +405,8 @@ const char* ScannerEngine::scanLineComment(const char* p) {
 
 const char* ScannerEngine::scanString(const char* p) {
     while (p != nullptr && p < safeEnd_) {
-        switch (stringClasses.of[uc(*p)]) {
+        unsigned char byteClass = stringClasses.of[uc(*p)];
+        switch (byteClass) {
             case cPlain:
             case cLetter: p = plainStretch<stringClasses>(p); break;
             case cSlash:
@@ -418,7 +422,7 @@ const char* ScannerEngine::scanString(const char* p) {
                 startCondition = INITIAL;
                 endString(Text(p, 1));
                 return run_ = p + 1;
-            default: p = common(p); break;
+            default: p = common(p, byteClass); break;
         }
     }
     return p;

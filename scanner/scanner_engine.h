@@ -40,7 +40,7 @@ private:
     const char* scanBlockComment(const char* p);
     const char* scanLineComment(const char* p);
     const char* scanString(const char* p);
-    const char* common(const char* p);
+    const char* common(const char* p, unsigned char byteClass);
     template <const struct ClassTable& chars>
     const char* wordRun(const char* p);
     template <const struct ClassTable& classes>

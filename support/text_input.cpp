@@ -29,7 +29,40 @@ bool TextInput::fill() {
     return true;
 }
 
+// Files and pipes are read straight into the caller's buffer and cleaned there: most
+// input has no carriage return, so the common case costs the read and one memchr.
+std::size_t TextInput::readDirect(char* dst, std::size_t max) {
+    std::size_t got = 0;
+    while (got < max && !ended_) {
+        long n = source_.read(dst + got, max - got);
+        if (n <= 0) {
+            ended_ = true;
+            failed_ = n < 0;
+            break;
+        }
+        char* from = dst + got;
+        std::size_t size = static_cast<std::size_t>(n);
+        if (const void* eof = std::memchr(from, 26, size)) {
+            size = static_cast<std::size_t>(static_cast<char*>(const_cast<void*>(eof)) - from);
+            ended_ = true;
+        }
+        char* out = static_cast<char*>(std::memchr(from, '\r', size));
+        if (out != nullptr) {
+            const char* in = out;
+            const char* end = from + size;
+            while (in < end) {
+                if (*in != '\r') *out++ = *in;
+                ++in;
+            }
+            size = static_cast<std::size_t>(out - from);
+        }
+        got += size;
+    }
+    return got;
+}
+
 std::size_t TextInput::read(char* dst, std::size_t max) {
+    if (!interactive_ && rawPos_ == rawLen_) return readDirect(dst, max);
     std::size_t got = 0;
     while (got < max) {
         if (rawPos_ == rawLen_ && !fill()) break;

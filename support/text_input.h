@@ -36,6 +36,7 @@ public:
 
 private:
     bool fill();
+    std::size_t readDirect(char* dst, std::size_t max);
 
     static constexpr std::size_t kRawSize = 64 * 1024;
     ByteSource& source_;
