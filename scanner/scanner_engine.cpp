@@ -465,8 +465,11 @@ void ScannerEngine::refill(const char*& p) {
 
 ScanStatus ScannerEngine::run() {
     if (inputBuffer_ == nullptr) {
-        inputBuffer_ = static_cast<char*>(std::calloc(kCapacity + kOverrun, 1));
+        inputBuffer_ = static_cast<char*>(std::malloc(kCapacity + kOverrun));
         if (inputBuffer_ == nullptr) return ScanStatus::noMemory;
+        // Defined bytes for the block loads past the sentinel, and the same resident
+        // memory for every input.
+        std::memset(inputBuffer_, 0, kCapacity + kOverrun);
     }
     startCondition = INITIAL;
     dataEnd_ = safeEnd_ = run_ = inputBuffer_;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <unistd.h>
 
-OutputStream::OutputStream(int fd) : fd_(fd) {}
+// The buffer is touched once up front, so a run needs the same memory whatever the size
+// of its input.
+OutputStream::OutputStream(int fd) : fd_(fd) { std::memset(buffer_, 0, kBufferSize); }
 OutputStream::OutputStream(std::string* sink) : sink_(sink) {}
 
 void OutputStream::deliver(const char* data, std::size_t size) {

@@ -87,7 +87,7 @@ private:
     void writeSlow(const char* data, std::size_t size);
     void deliver(const char* data, std::size_t size);
 
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = 256 * 1024;
     int fd_ = -1;
     std::string* sink_ = nullptr;
     int error_ = 0;
