@@ -189,15 +189,16 @@ const char* ScannerEngine::slashStar(const char* p) {
     if (start < lineFrom_ || start >= lineEnd_) {
         if (!lookAtLine(p)) return nullptr;
     }
-    flushRun(p);
     if (hasClose_ && lastClose_ >= start + 2) {
         Pos size = lastClose_ + 2 - start;
         if (size >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+        flushRun(p);
         const char* q = p + size;
         writeOneLineComment(p, q);
         run_ = q;
         return q;
     }
+    flushRun(p);
     startCondition = BLOCK_COMMENT;
     beginComment(Text(p, 2));
     run_ = p + 2;

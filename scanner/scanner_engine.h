@@ -56,6 +56,7 @@ private:
 
     void flushRun(const char* p) {
         if (p > run_) writePlainRun(run_, p);
+        run_ = p;
     }
     static void writePlainRun(const char* from, const char* to);
     /// Ends the scan: the text before the failing attempt is written, nothing after.

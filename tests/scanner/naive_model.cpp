@@ -279,10 +279,3 @@ ScanResult scan(const std::string& raw, int tabs) {
 
 }  // namespace naive
 
-void installMarkerEmitters() {
-    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
-    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
-    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
-    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
-    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
-}

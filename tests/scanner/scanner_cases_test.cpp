@@ -11,11 +11,7 @@ namespace {
 
 std::string scanMarked(const std::string& input, int tabs = 0, ScanStatus* status = nullptr) {
     HtmlCapture capture(tabs);
-    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
-    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
-    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
-    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
-    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
+    installMarkerEmitters();
     MemorySource source(input);
     TextInput text(source, false);
     ScannerEngine engine(text);

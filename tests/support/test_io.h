@@ -57,6 +57,17 @@ private:
     OutputStream stream_;
 };
 
+/// Replaces the kind emitters by one-letter elements: <k> keyword, <t> type, <n> number,
+/// <c> comment, <s> string. Call after an HtmlCapture has built the emitter set; the
+/// kind of every piece then shows in the HTML, and a difference is easy to read.
+inline void installMarkerEmitters() {
+    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
+    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
+    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
+    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
+    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
+}
+
 struct ScanResult {
     std::string html;
     ScanStatus status;

@@ -1,0 +1,26 @@
+#pragma once
+// A slow, deliberately naive reference scanner for the tests. Every token rule is a
+// matcher object that is tried at every position; the longest match wins, the lowest
+// rule number on ties. The token limit is applied literally: an attempt fails when it
+// has to look at a position that ends a piece of input or holds a zero byte with
+// YYLMAX-1 or more of its characters before it, or when its match has YYLMAX or more.
+// It shares nothing with the real engine but the word tables and the dispatch
+// operations, so the two can be compared byte for byte.
+#include <string>
+
+#include "support/test_io.h"
+
+namespace naive {
+
+/// The input as the rules see it: carriage returns removed, cut at the first byte 26.
+std::string cleanInput(const std::string& raw);
+
+/// Scans `raw` through the dispatch operations into whatever output and emitter set
+/// are installed, with the current tabWidth. Nothing of a failing match is written.
+ScanStatus scanInto(const std::string& raw);
+
+/// Like scanText: the default emitters, the HTML collected in a string.
+ScanResult scan(const std::string& raw, int tabs = 0);
+
+}  // namespace naive
+
