@@ -205,24 +205,21 @@ const char* ScannerEngine::slashStar(const char* p) {
     return p + 2;
 }
 
+// A comment on one line is one piece in one decoration; inside it the same bytes are
+// escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
     beginComment(Text());
     const char* pending = from;
     for (const char* q = from; q < to; ++q) {
-        const char* replacement;
-        switch (*q) {
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '\t': replacement = "\t"; break;
-            case '\r':
-            case '\0': replacement = ""; break;
-            default: continue;
-        }
+        char c = *q;
+        if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
-        if (*q == '\t')
+        if (c == '<')
+            writePlain(Text("&lt;", 4));
+        else if (c == '>')
+            writePlain(Text("&gt;", 4));
+        else if (c == '\t')
             writeTab();
-        else if (*replacement != '\0')
-            writePlain(replacement);
         pending = q + 1;
     }
     writePlainRun(pending, to);
