@@ -1,0 +1,113 @@
+#!/bin/bash
+# The unit tests and the real program under valgrind memcheck, on a plain build (no
+# sanitizers: they and valgrind exclude each other). Any invalid read or write, use of
+# uninitialised memory, bad free or (for the program) unexpected leak fails the step.
+# Runs as root from the repository root.
+set -euo pipefail
+
+say() { printf '40-valgrind: %s\n' "$*"; }
+fail() { say "FAILED: $*"; exit 1; }
+
+need=()
+command -v valgrind >/dev/null || need+=(valgrind)
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v python3 >/dev/null || need+=(python3)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+if [ ${#need[@]} -gt 0 ]; then
+    say "installing ${need[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+say "building the plain preset"
+cmake --preset plain >/dev/null
+cmake --build --preset plain
+
+repo=$(pwd)
+bin=$repo/build/plain/quillmark
+work=$(mktemp -d /tmp/quillmark-valgrind.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Memcheck reports with a status of its own, so they cannot be mistaken for the
+# program's statuses 1 and 2.
+memcheck=(valgrind -q --error-exitcode=99 --track-origins=yes)
+
+# The unit tests rebuild the program's never-freed emitters and tables for every case and
+# drop the old ones on purpose, so leaks say nothing there: only memory errors count.
+say "unit tests"
+"${memcheck[@]}" --leak-check=no "$repo/build/plain/tests/quillmark_tests" --gtest_brief=1 \
+    >"$work/unit.log" 2>&1 || { tail -40 "$work/unit.log"; fail "unit tests under memcheck"; }
+
+# The program keeps its tables, emitters and buffers until it ends: they are still
+# reachable then and are not reported. What the tags reader drops by design is lost for
+# real: the copy of each colour word (the row takes the colour table's own text), and
+# after a syntax error the rows read so far. Only those are suppressed.
+cat >"$work/quillmark.supp" <<'SUPP'
+{
+   tags-reader-colour-word-copies
+   Memcheck:Leak
+   match-leak-kinds: definite
+   fun:_Znam
+   ...
+   fun:*nextTagToken*
+   fun:*parseTags*
+}
+{
+   tags-reader-rows-dropped-after-a-syntax-error
+   Memcheck:Leak
+   match-leak-kinds: definite,indirect
+   ...
+   fun:*parseTags*
+   fun:*loadTagsFrom*
+}
+SUPP
+program=("${memcheck[@]}" --leak-check=full --show-leak-kinds=definite,indirect,possible
+         --errors-for-leak-kinds=definite,indirect,possible --suppressions="$work/quillmark.supp" "$bin")
+
+# run NAME EXPECTED-STATUS ARGS...: in a scratch dir prepared by the caller.
+run() {
+    local name=$1 want=$2 status=0
+    shift 2
+    (cd "$work/$name" && "${program[@]}" "$@" <"$work/$name/stdin" >"$work/$name/stdout" 2>"$work/$name/stderr") ||
+        status=$?
+    if [ "$status" = 99 ] || grep -q '^==[0-9]*==' "$work/$name/stderr"; then
+        cat "$work/$name/stderr"
+        fail "$name: memcheck reported errors"
+    fi
+    [ "$status" = "$want" ] || { cat "$work/$name/stderr"; fail "$name: status $status, expected $want"; }
+    say "$name ok"
+}
+scratch() {
+    mkdir -p "$work/$1"
+    : >"$work/$1/stdin"
+}
+
+scratch worked-example
+cp tests/e2e/cases/tags-worked-example/files/* "$work/worked-example/"
+cp tests/e2e/cases/cli-worked-example/files/A.java "$work/worked-example/"
+run worked-example 0 A.java A.html -doc -tab=4
+
+scratch tags-error-after-rows
+printf 'keyword blue b ;\ntype red i , u ;\nstring green bold ;\n' >"$work/tags-error-after-rows/tags.qmk"
+cp examples/Hello.java "$work/tags-error-after-rows/stdin"
+run tags-error-after-rows 0
+
+scratch every-byte
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(b for b in range(256) if b != 26) * 40 + b"\r\n/* a\0b */\n\x1a tail")' \
+    >"$work/every-byte/in.java"
+run every-byte 0 in.java out.html -tab=3
+
+scratch token-too-large
+python3 -c 'import sys; sys.stdout.buffer.write(b"int x; /*" + b" " * 20000 + b"\n")' >"$work/token-too-large/in.java"
+run token-too-large 2 in.java out.html
+
+scratch long-input
+python3 -c 'import sys; sys.stdout.buffer.write(b"class A { int n = 10; /* c */ String s = \"a<b\"; } // x\n\t" * 40000)' \
+    >"$work/long-input/in.java"
+run long-input 0 in.java out.html -doc
+
+scratch missing-input
+run missing-input 1 absent.java out.html
+
+say "passed"

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Builds the seed corpora of the fuzz targets from the test fixtures and examples.
+
+    python3 fuzz/make_seeds.py OUTDIR      # writes OUTDIR/scanner and OUTDIR/tags
+
+A scanner seed is the target's four header bytes followed by a Java file; each file is
+written with a few headers so the tab widths, tables, read sizes and repeats all start
+out covered. Tags seeds are the tags.qmk fixtures as they are.
+"""
+import hashlib
+import pathlib
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# (flags, read size, repeat, failure point): see the layout in scanner_fuzzer.cpp.
+HEADERS = [
+    bytes([0x01, 11, 0, 0]),      # tab width 0, defaults, whole reads
+    bytes([0x07, 0, 0, 0]),       # tab width 4, mixed table, 1-byte reads
+    bytes([0x18, 3, 0, 0]),       # tab width -1, single-row table, line-by-line reads
+    bytes([0x2d, 8, 7, 128]),     # many repeats, reads of 8192, read error half-way
+    bytes([0x0e, 9, 8, 255]),     # empty table, reads of 8193, long repeat
+]
+
+
+def write(directory, data):
+    name = hashlib.sha1(data).hexdigest()
+    (directory / name).write_bytes(data)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = pathlib.Path(sys.argv[1])
+    scanner = out / "scanner"
+    tags = out / "tags"
+    scanner.mkdir(parents=True, exist_ok=True)
+    tags.mkdir(parents=True, exist_ok=True)
+
+    java = sorted(ROOT.glob("tests/e2e/cases/*/files/**/*.java")) + sorted(ROOT.glob("examples/*.java"))
+    java += sorted(ROOT.glob("tests/browser/fixtures/*.java"))
+    for path in java:
+        text = path.read_bytes()
+        for header in HEADERS:
+            write(scanner, header + text)
+    # A few shapes the fixtures lack: limits and refills are reached only by long text.
+    write(scanner, HEADERS[0] + b"/*" + b"x" * 8200 + b"\n")
+    write(scanner, HEADERS[0] + b"a" * 8191)
+    write(scanner, HEADERS[0] + b"// a\x00b\r\n\"s\x1a tail")
+    # Once wrote the "x = aa" twice: plain text before a one-line comment too long to take.
+    write(scanner, HEADERS[0] + b"x = aa/*" + b"b" * 9000 + b"*/\n")
+
+    for path in sorted(ROOT.glob("tests/e2e/cases/*/files/tags.qmk")) + [ROOT / "docs/tags.qmk.example"]:
+        if path.is_file():
+            write(tags, path.read_bytes())
+    write(tags, b"keyword blue b ;\ntype darkred i, u;\nstring red ;\ncomment brightgreen i ;\nnumber pink b , i , u ;\n")
+    print(f"{len(list(scanner.iterdir()))} scanner seeds, {len(list(tags.iterdir()))} tags seeds in {out}")
+
+
+if __name__ == "__main__":
+    main()
