@@ -8,21 +8,11 @@ set -euo pipefail
 say() { printf '30-fuzz: %s\n' "$*"; }
 seconds=${QUILLMARK_FUZZ_SECONDS:-60}
 
-need=()
-command -v clang++ >/dev/null || need+=(clang)
-command -v python3 >/dev/null || need+=(python3)
-command -v cmake >/dev/null || need+=(cmake)
-if [ ${#need[@]} -gt 0 ]; then
-    say "installing ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+.ci/install-deps clang
 # clang's own libFuzzer runtime ships separately on Debian.
 if [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
     pkg="libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
-    say "installing $pkg"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null
+    .ci/install-deps "$pkg"
 fi
 
 say "building the fuzz preset"

@@ -8,17 +8,7 @@ set -euo pipefail
 say() { printf '40-valgrind: %s\n' "$*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
-need=()
-command -v valgrind >/dev/null || need+=(valgrind)
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v python3 >/dev/null || need+=(python3)
-[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-if [ ${#need[@]} -gt 0 ]; then
-    say "installing ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+.ci/install-deps valgrind
 
 say "building the plain preset"
 cmake --preset plain >/dev/null

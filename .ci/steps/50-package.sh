@@ -8,19 +8,7 @@ say() { printf '50-package: %s\n' "$*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
 # --- tools ----------------------------------------------------------------
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v lintian >/dev/null || need+=(lintian)
-command -v man >/dev/null || need+=(man-db)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v dpkg-buildflags >/dev/null || need+=(dpkg-dev)
-if [ ${#need[@]} -gt 0 ]; then
-    say "installing ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+.ci/install-deps lintian dpkg-dev
 
 repo=$(pwd)
 work=$(mktemp -d /tmp/quillmark-package.XXXXXX)

@@ -6,18 +6,8 @@ set -euo pipefail
 
 say() { printf '60-browser: %s\n' "$*"; }
 
-need=()
-command -v chromium >/dev/null || need+=(chromium)
-command -v python3 >/dev/null || need+=(python3)
 # Text needs a font to be laid out and to show in the screenshot.
-[ -e /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || need+=(fonts-dejavu-core)
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-if [ ${#need[@]} -gt 0 ]; then
-    say "installing ${need[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+.ci/install-deps chromium fonts-dejavu-core
 
 work=$(mktemp -d /tmp/quillmark-browser.XXXXXX)
 trap 'rm -rf "$work"' EXIT
