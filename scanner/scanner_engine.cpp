@@ -102,7 +102,9 @@ const char* scanStatusMessage(ScanStatus status) {
     return "";
 }
 
-ScannerEngine::~ScannerEngine() { std::free(inputBuffer_); }
+ScannerEngine::~ScannerEngine() { std::free(ownBuffer_); }
+
+bool ScannerEngine::interactive() const { return input_ != nullptr && input_->interactive(); }
 
 void ScannerEngine::writePlainRun(const char* from, const char* to) {
     writePlain(Text(from, static_cast<std::size_t>(to - from)));
@@ -110,7 +112,7 @@ void ScannerEngine::writePlainRun(const char* from, const char* to) {
 
 bool ScannerEngine::isPieceEnd(Pos pos) const {
     if (ended_ && pos == inputEnd_) return true;
-    if (!input_.interactive()) return pos % kPiece == 0;
+    if (!interactive()) return pos % kPiece == 0;
     for (int i = 0; i < kPieceRing && i < pieceCount_; ++i)
         if (pieceEnds_[i] == pos) return true;
     return false;
@@ -119,7 +121,7 @@ bool ScannerEngine::isPieceEnd(Pos pos) const {
 ScannerEngine::Pos ScannerEngine::lastPieceEndUpTo(Pos pos) const {
     Pos last = 0;
     if (ended_ && inputEnd_ <= pos) last = inputEnd_;
-    if (!input_.interactive()) {
+    if (!interactive()) {
         Pos piece = pos - pos % kPiece;
         return piece > last ? piece : last;
     }
@@ -433,19 +435,19 @@ void ScannerEngine::refill(const char*& p) {
     char* end = inputBuffer_ + keep;
     if (!ended_) {
         std::size_t room = kCapacity - 1 - keep;
-        if (input_.interactive()) {
+        if (input_->interactive()) {
             // Whoever types must see the converted line before we wait for the next.
             if (outputStream != nullptr) outputStream->flush();
             if (room > kPiece) room = kPiece;
         }
-        std::size_t n = input_.read(end, room);
+        std::size_t n = input_->read(end, room);
         if (n == 0) {
             ended_ = true;
-            failing_ = input_.failed();
+            failing_ = input_->failed();
             inputEnd_ = base_ + keep;
         } else {
             end += n;
-            if (input_.interactive()) pieceEnds_[pieceCount_++ % kPieceRing] = at(end);
+            if (input_->interactive()) pieceEnds_[pieceCount_++ % kPieceRing] = at(end);
         }
     }
     *end = '\n';
@@ -461,25 +463,8 @@ void ScannerEngine::refill(const char*& p) {
     safeEnd_ = byLine > byMargin ? byLine : byMargin;
 }
 
-ScanStatus ScannerEngine::run() {
-    if (inputBuffer_ == nullptr) {
-        inputBuffer_ = static_cast<char*>(std::malloc(kCapacity + kOverrun));
-        if (inputBuffer_ == nullptr) return ScanStatus::noMemory;
-        // Defined bytes for the block loads past the sentinel, and the same resident
-        // memory for every input.
-        std::memset(inputBuffer_, 0, kCapacity + kOverrun);
-    }
-    startCondition = INITIAL;
-    dataEnd_ = safeEnd_ = run_ = inputBuffer_;
-    inputBuffer_[0] = '\n';
-    const char* p = inputBuffer_;
-    for (;;) {
-        if (p >= safeEnd_) {
-            flushRun(p);
-            if (ended_ && p == dataEnd_) return failing_ ? ScanStatus::inputFailed : ScanStatus::done;
-            refill(p);
-            continue;
-        }
+ScanStatus ScannerEngine::scanUntilSafeEnd(const char*& p) {
+    while (p < safeEnd_) {
         switch (startCondition) {
             case INITIAL: p = scanInitial(p); break;
             case BLOCK_COMMENT: p = scanBlockComment(p); break;
@@ -488,4 +473,51 @@ ScanStatus ScannerEngine::run() {
         }
         if (p == nullptr) return status_;
     }
+    flushRun(p);
+    return ScanStatus::done;
+}
+
+ScanStatus ScannerEngine::run(Pos from, StartCondition condition) {
+    if (ownBuffer_ == nullptr) {
+        ownBuffer_ = static_cast<char*>(std::malloc(kCapacity + kOverrun));
+        if (ownBuffer_ == nullptr) return ScanStatus::noMemory;
+        // Defined bytes for the block loads past the sentinel, and the same resident
+        // memory for every input.
+        std::memset(ownBuffer_, 0, kCapacity + kOverrun);
+    }
+    inputBuffer_ = ownBuffer_;
+    startCondition = condition;
+    base_ = from;
+    lineFrom_ = lineEnd_ = 0;
+    dataEnd_ = safeEnd_ = run_ = inputBuffer_;
+    inputBuffer_[0] = '\n';
+    const char* p = inputBuffer_;
+    for (;;) {
+        ScanStatus status = scanUntilSafeEnd(p);
+        if (status != ScanStatus::done) return status;
+        if (ended_ && p == dataEnd_) return failing_ ? ScanStatus::inputFailed : ScanStatus::done;
+        refill(p);
+    }
+}
+
+void ScannerEngine::setSpan(char* buffer, char* end, Pos base, bool last, bool failing) {
+    inputBuffer_ = buffer;
+    *end = '\n';
+    std::memset(end + 1, 0, kOverrun);
+    dataEnd_ = end;
+    base_ = base;
+    ended_ = last;
+    failing_ = last && failing;
+    inputEnd_ = base + static_cast<Pos>(end - buffer);
+    lineFrom_ = lineEnd_ = 0;
+    status_ = ScanStatus::done;
+}
+
+ScanStatus ScannerEngine::scanTo(const char*& p, const char* stop) {
+    safeEnd_ = stop;
+    run_ = p;
+    ScanStatus status = scanUntilSafeEnd(p);
+    if (status != ScanStatus::done) return status;
+    if (ended_ && p == dataEnd_ && failing_) return ScanStatus::inputFailed;
+    return ScanStatus::done;
 }

@@ -22,19 +22,37 @@ const char* scanStatusMessage(ScanStatus status);
 
 class ScannerEngine {
 public:
-    explicit ScannerEngine(TextInput& input) : input_(input) {}
+    using Pos = std::uint64_t;  // offset in the whole input as delivered
+
+    /// Bytes a span buffer needs after its end: the sentinel and the block loads.
+    static constexpr std::size_t kSpanSlack = 1 + 16;
+
+    explicit ScannerEngine(TextInput& input) : input_(&input) {}
+    /// An engine for input already in memory (see `setSpan`).
+    ScannerEngine() = default;
     ~ScannerEngine();
     ScannerEngine(const ScannerEngine&) = delete;
     ScannerEngine& operator=(const ScannerEngine&) = delete;
 
     /// Converts the whole input. On a failure the text before the failing match has
     /// been written; nothing of the failing match has.
-    ScanStatus run();
+    ScanStatus run() { return run(0, INITIAL); }
+    /// Converts the rest of the input, which begins at offset `from` in the whole input
+    /// and at a match boundary in `condition`.
+    ScanStatus run(Pos from, StartCondition condition);
+
+    /// Puts input that is already in memory in place of the text input: [buffer, end)
+    /// is the whole input from offset `base` on, or, unless `last`, a stretch of it that
+    /// ends just after a line feed. The caller keeps kSpanSlack writable bytes after end.
+    /// `failing`: a read error ended the input right after a last span.
+    void setSpan(char* buffer, char* end, Pos base, bool last, bool failing);
+    /// Converts the span from `p`, a match boundary in `startCondition`, up to `stop`,
+    /// a line start in the span or its end; `p` ends there unless the scan failed.
+    ScanStatus scanTo(const char*& p, const char* stop);
 
     StartCondition startCondition = INITIAL;
 
 private:
-    using Pos = std::uint64_t;  // offset in the whole input as delivered
 
     const char* scanInitial(const char* p);
     const char* scanBlockComment(const char* p);
@@ -51,6 +69,8 @@ private:
     bool lookAtLine(const char* p);
     void writeOneLineComment(const char* from, const char* to);
     void refill(const char*& p);
+    ScanStatus scanUntilSafeEnd(const char*& p);
+    bool interactive() const;
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
@@ -67,7 +87,8 @@ private:
     }
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
-    TextInput& input_;
+    TextInput* input_ = nullptr;      // null when scanning spans
+    char* ownBuffer_ = nullptr;       // the window when reading the text input
     char* inputBuffer_ = nullptr;
     const char* dataEnd_ = nullptr;   // one past the buffered input; a '\n' sentinel sits there
     const char* safeEnd_ = nullptr;   // a match starting before it is decided by the buffered input

@@ -6,8 +6,17 @@
 
 // The buffer is touched once up front, so a run needs the same memory whatever the size
 // of its input.
-OutputStream::OutputStream(int fd) : fd_(fd) { std::memset(buffer_, 0, kBufferSize); }
-OutputStream::OutputStream(std::string* sink) : sink_(sink) {}
+OutputStream::OutputStream(int fd)
+    : fd_(fd), capacity_(kBufferSize), buffer_(new char[kBufferSize]), pos_(buffer_), end_(buffer_ + kBufferSize) {
+    std::memset(buffer_, 0, kBufferSize);
+}
+OutputStream::OutputStream(std::string* sink)
+    : sink_(sink), capacity_(kBufferSize), buffer_(new char[kBufferSize]), pos_(buffer_), end_(buffer_ + kBufferSize) {}
+OutputStream::OutputStream(char* buffer, std::size_t capacity)
+    : memory_(true), owned_(false), capacity_(capacity), buffer_(buffer), pos_(buffer), end_(buffer + capacity) {}
+OutputStream::~OutputStream() {
+    if (owned_) delete[] buffer_;
+}
 
 void OutputStream::deliver(const char* data, std::size_t size) {
     if (error_ != 0) return;  // after a failure the output is already incomplete
@@ -28,11 +37,21 @@ void OutputStream::deliver(const char* data, std::size_t size) {
 }
 
 void OutputStream::flush() {
+    if (memory_) {
+        if (pos_ == end_) markFailed(ENOBUFS);
+        return;
+    }
     deliver(buffer_, static_cast<std::size_t>(pos_ - buffer_));
     pos_ = buffer_;
 }
 
 void OutputStream::writeSlow(const char* data, std::size_t size) {
+    if (memory_) {
+        // Keep what is held intact; the caller goes back to its last sound point.
+        markFailed(ENOBUFS);
+        pos_ = end_;
+        return;
+    }
     flush();
     if (size >= kBufferSize) {
         deliver(data, size);
@@ -40,4 +59,13 @@ void OutputStream::writeSlow(const char* data, std::size_t size) {
     }
     std::memcpy(pos_, data, size);
     pos_ += size;
+}
+
+void OutputStream::writeCollected(const char* data, std::size_t size) {
+    if (memory_ || size < kBufferSize / 16) {
+        write(data, size);
+        return;
+    }
+    flush();
+    deliver(data, size);
 }

@@ -19,6 +19,12 @@ public:
     explicit OutputStream(int fd);
     /// Collects everything in `sink` (tests, fuzzers).
     explicit OutputStream(std::string* sink);
+    /// Collects into `buffer`, which the caller owns, and never more than `capacity`
+    /// bytes: what does not fit marks the stream failed (see `overflowed`).
+    OutputStream(char* buffer, std::size_t capacity);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
 
     void write(const char* data, std::size_t size) {
         if (size <= static_cast<std::size_t>(end_ - pos_)) {
@@ -34,8 +40,14 @@ public:
         }
     }
     void write(Text text) { write(text.data, text.size); }
+    /// For large pieces that are already collected elsewhere: handed to the kernel from
+    /// where they are, without a copy into the buffer.
+    void writeCollected(const char* data, std::size_t size);
     void put(char c) {
-        if (pos_ == end_) flush();
+        if (pos_ == end_) {
+            flush();
+            if (pos_ == end_) return;  // a full memory stream drops it
+        }
         *pos_++ = c;
     }
     /// A line feed, flushed when the output is watched.
@@ -54,6 +66,17 @@ public:
     int fd() const { return fd_; }
     /// True when nothing waits in the buffer (messages may then go out in order).
     bool empty() const { return pos_ == buffer_; }
+
+    /// A memory stream: what it holds, and whether something did not fit.
+    const char* data() const { return buffer_; }
+    std::size_t size() const { return static_cast<std::size_t>(pos_ - buffer_); }
+    bool overflowed() const { return memory_ && error_ != 0; }
+    /// Empties a memory stream for reuse.
+    void clear() {
+        pos_ = buffer_;
+        end_ = buffer_ + capacity_;
+        error_ = 0;
+    }
 
     bool flushLines = false;
 
@@ -90,8 +113,11 @@ private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
     int fd_ = -1;
     std::string* sink_ = nullptr;
+    bool memory_ = false;
+    bool owned_ = true;
     int error_ = 0;
-    char buffer_[kBufferSize];
-    char* pos_ = buffer_;
-    char* end_ = buffer_ + kBufferSize;
+    std::size_t capacity_;
+    char* buffer_;
+    char* pos_;
+    char* end_;
 };

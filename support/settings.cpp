@@ -2,4 +2,4 @@
 
 int tabWidth = 0;
 const char* inputFileName = nullptr;
-OutputStream* outputStream = nullptr;
+thread_local OutputStream* outputStream [[gnu::tls_model("initial-exec")]] = nullptr;

@@ -9,5 +9,6 @@ extern int tabWidth;
 /// was opened, read by the document head as its title.
 extern const char* inputFileName;
 /// Where all HTML goes: the output file or standard output. Set once by the driver
-/// after the emitters exist; every emitter looks it up at each write.
-extern OutputStream* outputStream;
+/// after the emitters exist; every emitter looks it up at each write. Each thread has
+/// its own, so worker threads can convert pieces of the input into memory.
+extern thread_local OutputStream* outputStream [[gnu::tls_model("initial-exec")]];

@@ -88,3 +88,11 @@ std::size_t TextInput::read(char* dst, std::size_t max) {
     }
     return got;
 }
+
+void TextInput::unread(const char* data, std::size_t size) {
+    // Cleaned text holds no carriage return and no byte 26, so reading it again through
+    // the buffer changes nothing.
+    std::memcpy(raw_, data, size);
+    rawPos_ = 0;
+    rawLen_ = size;
+}

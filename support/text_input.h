@@ -33,12 +33,18 @@ public:
 
     bool interactive() const { return interactive_; }
     bool failed() const { return failed_; }
+    /// Nothing more will come.
+    bool exhausted() const { return ended_ && rawPos_ == rawLen_; }
+    /// Puts `size` cleaned characters back, to be read again before anything else.
+    /// Nothing may be waiting unread, and `size` is at most kRawSize.
+    void unread(const char* data, std::size_t size);
+
+    static constexpr std::size_t kRawSize = 64 * 1024;
 
 private:
     bool fill();
     std::size_t readDirect(char* dst, std::size_t max);
 
-    static constexpr std::size_t kRawSize = 64 * 1024;
     ByteSource& source_;
     bool interactive_;
     bool ended_ = false;   // byte 26 seen, or the source reported its end

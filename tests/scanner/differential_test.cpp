@@ -1,6 +1,6 @@
 // The real scanner against the naive model on generated Java-like inputs: the HTML and
-// the status must agree byte for byte, for every tab width and however the input is cut
-// into reads. Inputs come from a seeded generator, so a reported seed reproduces a case.
+// the status must agree byte for byte, for every tab width, however the input is cut
+// into reads, and when worker threads convert it in chunks. Inputs come from a seeded generator, so a reported seed reproduces a case.
 //
 // QUILLMARK_DIFFERENTIAL_SCALE (a factor; default 1, or 0.25 in a sanitizer build)
 // scales the number of generated cases. QUILLMARK_DIFFERENTIAL_DUMP names a directory
@@ -16,6 +16,7 @@
 
 #include "naive_model.h"
 #include "scanner/java_words.h"
+#include "scanner/parallel_scan.h"
 
 namespace {
 
@@ -69,6 +70,43 @@ Outcome runEngine(const std::string& input, int tabs, std::size_t chunk) {
         TextInput text(source, false);
         ScannerEngine engine(text);
         return engine.run();
+    });
+}
+
+// Small chunks, checkpoints and outputs, so that a short input crosses every seam: guesses
+// that are wrong, output that does not fit, lines too long for a chunk.
+ParallelPlan smallPlan(int variant) {
+    ParallelPlan plan;
+    switch (variant % 3) {
+        case 0:
+            plan.workers = 2;
+            plan.chunksInFlight = 3;
+            plan.chunkSize = 16;
+            plan.lineLimit = 64;
+            plan.checkpointGap = 4;
+            plan.outputCapacity = 160;
+            break;
+        case 1:
+            plan.workers = 3;
+            plan.chunkSize = 300;
+            plan.checkpointGap = 40;
+            plan.outputCapacity = 4096;
+            break;
+        default:
+            plan.workers = 1;
+            plan.chunkSize = 9000;
+            plan.checkpointGap = 1024;
+            plan.outputCapacity = 1 << 16;
+            break;
+    }
+    return plan;
+}
+
+Outcome runParallelScan(const std::string& input, int tabs, const ParallelPlan& plan) {
+    return capture(tabs, [&] {
+        MemorySource source(input, 4096);
+        TextInput text(source, false);
+        return runParallel(text, plan);
     });
 }
 
@@ -144,8 +182,18 @@ void dump(const char* what, std::uint32_t seed, const std::string& input) {
 
 // Compares every tab width and read size; returns false after reporting a difference.
 bool agree(const char* what, std::uint32_t seed, const std::string& input) {
+    int variant = 0;
     for (int tabs : tabWidths) {
         Outcome model = runModel(input, tabs);
+        Outcome parallel = runParallelScan(input, tabs, smallPlan(variant));
+        if (parallel.html != model.html || parallel.status != model.status) {
+            ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed) + ", in chunks, plan " +
+                                          std::to_string(variant),
+                                      input, tabs, 4096, model, parallel);
+            dump(what, seed, input);
+            return false;
+        }
+        ++variant;
         for (std::size_t chunk : chunkSizes) {
             Outcome engine = runEngine(input, tabs, chunk);
             if (engine.html != model.html || engine.status != model.status) {

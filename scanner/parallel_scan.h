@@ -1,0 +1,33 @@
+#pragma once
+// Large inputs are converted in chunks by several threads at once, with the same bytes
+// as one engine reading the whole input.
+//
+// Every line feed is a match of its own in every start condition, so each line start is
+// a match boundary, and what follows it depends only on the start condition there (the
+// limits depend on offsets in the whole input, which a chunk knows). Chunks end just
+// after a line feed. A worker guesses that its chunk begins in INITIAL and records its
+// condition and output size at checkpoints, one line start every so often. The calling
+// thread knows the true condition when the chunk's turn comes: if the guess was right,
+// the worker's output is taken whole; otherwise it converts the chunk itself from the
+// true condition until both agree at a checkpoint, and takes the worker's output from
+// there. A chunk whose output does not fit, or a line too long for any chunk, is
+// converted by the calling thread.
+#include <cstddef>
+
+#include "scanner/scanner_engine.h"
+
+class TextInput;
+
+struct ParallelPlan {
+    int workers = 1;                       // threads converting chunks, besides the caller
+    int chunksInFlight = 0;                // 0: two more than the workers
+    std::size_t chunkSize = 64 * 1024;     // cleaned input a chunk asks for
+    std::size_t lineLimit = 64 * 1024;     // at most TextInput::kRawSize
+    std::size_t checkpointGap = 1024;      // input between two checkpoints, at least
+    std::size_t outputCapacity = 128 * 1024;
+    bool spin = false;                     // wait for a turn busily: processors to spare
+};
+
+/// Converts the whole of `input`, which must not be interactive, like
+/// ScannerEngine::run: the same output and the same status.
+ScanStatus runParallel(TextInput& input, const ParallelPlan& plan);
