@@ -3,7 +3,8 @@
 //
 // Input layout: four header bytes, then the Java text.
 //   [0] bits 0-1 tab width (-1, 0, 1, 4); bits 2-3 tag table; bit 4 interactive reads for
-//       the second run; bit 5 a read error injected into a third run
+//       the second run; bit 5 a read error injected into a third run; bits 6-7 a plan
+//       for converting in chunks on worker threads (0: none)
 //   [1] size of the reads the byte source delivers
 //   [2] how often the Java text is repeated (reaches the refill and token limits from
 //       short inputs)
@@ -19,7 +20,9 @@
 //     decoration tags of the installed table and nothing else: every '<' in it starts
 //     one of those tags;
 //   - a run ended by a read error reports it (or the token limit) and has written a
-//     prefix of what the whole run wrote.
+//     prefix of what the whole run wrote;
+//   - converting in small chunks on worker threads gives exactly what one engine does,
+//     with or without the injected read error.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +35,7 @@
 
 #include "emit/emitter_set.h"
 #include "scanner/naive_model.h"
+#include "scanner/parallel_scan.h"
 #include "scanner/scanner_engine.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
@@ -180,6 +184,29 @@ Run scan(const std::string& input, std::size_t chunk, bool interactive, long fai
     return {html, status};
 }
 
+// Chunks, checkpoints and outputs small enough for every seam to be crossed often.
+ParallelPlan smallPlan(int choice) {
+    ParallelPlan plan;
+    plan.workers = choice;
+    plan.chunkSize = choice == 1 ? 16 : choice == 2 ? 300 : 5000;
+    plan.lineLimit = choice == 1 ? 64 : choice == 2 ? 2048 : 65536;
+    plan.checkpointGap = choice == 1 ? 3 : choice == 2 ? 40 : 700;
+    plan.outputCapacity = choice == 1 ? 200 : choice == 2 ? 2000 : 1 << 16;
+    return plan;
+}
+
+Run scanInChunks(const std::string& input, std::size_t chunk, long failAfter, int choice) {
+    std::string html;
+    auto stream = std::make_unique<OutputStream>(&html);
+    outputStream = stream.get();
+    MemorySource source(input, chunk, failAfter);
+    auto text = std::make_unique<TextInput>(source, false);
+    ScanStatus status = runParallel(*text, smallPlan(choice));
+    stream->flush();
+    outputStream = nullptr;
+    return {html, status};
+}
+
 Run reference(const std::string& input) {
     std::string html;
     auto stream = std::make_unique<OutputStream>(&html);
@@ -231,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = chunkChoices[data[1] % (sizeof chunkChoices / sizeof chunkChoices[0])];
     const int repeat = repeatChoices[data[2] % (sizeof repeatChoices / sizeof repeatChoices[0])];
     const unsigned failFraction = data[3];
+    const int planChoice = data[0] >> 6;
 
     std::string body(reinterpret_cast<const char*>(data) + 4, size - 4);
     std::string input;
@@ -261,11 +289,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (model.html != whole.html) fault("the reference scanner writes other HTML", model.html, whole.html);
     }
 
+    if (planChoice != 0) {
+        Run chunked = scanInChunks(input, chunk, -1, planChoice);
+        if (chunked.status != whole.status) fault("worker threads changed the status");
+        if (chunked.html != whole.html) fault("worker threads changed the HTML", whole.html, chunked.html);
+    }
+
     if (injectFailure) {
         // Before the first byte 26: nothing after it is ever read.
         std::size_t end = std::min(input.find('\x1a'), input.size());
         long failAfter = static_cast<long>(end * failFraction / 256);
         Run failed = scan(input, chunk, false, failAfter);
+        if (planChoice != 0) {
+            Run chunked = scanInChunks(input, chunk, failAfter, planChoice);
+            if (chunked.status != failed.status) fault("worker threads changed the status after a read error");
+            if (chunked.html != failed.html)
+                fault("worker threads changed the HTML before a read error", failed.html, chunked.html);
+        }
         if (failed.status != ScanStatus::inputFailed && failed.status != ScanStatus::tokenTooLarge)
             fault("a failing read was not reported");
         if (whole.html.compare(0, failed.html.size(), failed.html) != 0 || failed.html.size() > whole.html.size())
