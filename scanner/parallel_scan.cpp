@@ -176,8 +176,10 @@ void ParallelScan::workerLoop(OutputStream& output) {
         StartCondition condition;
         // The chunk before is usually being written right now: waiting a moment for it
         // costs less than sleeping and being woken.
-        for (int spins = plan_.spin ? 0 : kTurnSpins; spins < kTurnSpins && committed_.load(std::memory_order_acquire) != sequence; ++spins)
-            pause();
+        if (plan_.spin) {
+            for (int spins = 0; spins < kTurnSpins && committed_.load(std::memory_order_acquire) != sequence; ++spins)
+                pause();
+        }
         {
             std::unique_lock<std::mutex> guard(lock_);
             chunk.turn.wait(guard, [this, sequence] { return stopping_ || committed_ == sequence; });
@@ -327,7 +329,8 @@ ScanStatus ParallelScan::commit(Chunk& chunk, ScannerEngine& engine, StartCondit
         for (agreed = 1; agreed < count; ++agreed) {
             ScanStatus status = engine.scanTo(p, begin + checkpoints[agreed].offset);
             if (status != ScanStatus::done) return status;
-            if (engine.startCondition == checkpoints[agreed].condition) break;
+            if (p == begin + checkpoints[agreed].offset && engine.startCondition == checkpoints[agreed].condition)
+                break;
         }
         condition = engine.startCondition;
         if (agreed == count) return finishAlone(chunk, engine, static_cast<std::size_t>(p - begin), condition);

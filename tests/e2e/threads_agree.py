@@ -50,6 +50,7 @@ def cases():
         "java-to-file": (base, ["in.java", "out.html"]),
         "java-doc-tabs": (base, ["in.java", "out.html", "-doc", "-tab=3"]),
         "java-to-stdout": (base, ["in.java"]),
+        "java-to-full-device": (base, ["in.java", "/dev/full"]),
         "token-too-large-midway": (base[:cut] + b"x" * 9000 + b"\n" + base[cut:], ["in.java", "out.html"]),
         "byte-26-midway": (base[:cut] + b"\x1a" + base[cut:], ["in.java", "out.html"]),
         "long-line-midway": (base[:cut] + b"w " * 200000 + b"\n" + base[cut:], ["in.java", "out.html"]),
