@@ -25,8 +25,10 @@ memcheck=(valgrind -q --error-exitcode=99 --track-origins=yes)
 
 # The unit tests rebuild the program's never-freed emitters and tables for every case and
 # drop the old ones on purpose, so leaks say nothing there: only memory errors count.
+# Memcheck runs one thread at a time, many times slower: a quarter of the generated
+# differential cases, as under the sanitizers (the full set runs in the release suite).
 say "unit tests"
-"${memcheck[@]}" --leak-check=no "$repo/build/plain/tests/quillmark_tests" --gtest_brief=1 \
+QUILLMARK_DIFFERENTIAL_SCALE=0.25 "${memcheck[@]}" --leak-check=no "$repo/build/plain/tests/quillmark_tests" --gtest_brief=1 \
     >"$work/unit.log" 2>&1 || { tail -40 "$work/unit.log"; fail "unit tests under memcheck"; }
 
 # The program keeps its tables, emitters and buffers until it ends: they are still
@@ -92,6 +94,7 @@ scratch token-too-large
 python3 -c 'import sys; sys.stdout.buffer.write(b"int x; /*" + b" " * 20000 + b"\n")' >"$work/token-too-large/in.java"
 run token-too-large 2 in.java out.html
 
+# 2.3 MB: converted by worker threads.
 scratch long-input
 python3 -c 'import sys; sys.stdout.buffer.write(b"class A { int n = 10; /* c */ String s = \"a<b\"; } // x\n\t" * 40000)' \
     >"$work/long-input/in.java"
