@@ -53,7 +53,6 @@ public:
     StartCondition startCondition = INITIAL;
 
 private:
-
     const char* scanInitial(const char* p);
     const char* scanBlockComment(const char* p);
     const char* scanLineComment(const char* p);

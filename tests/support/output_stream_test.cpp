@@ -46,4 +46,26 @@ TEST(OutputStream, RemembersTheFirstFailure) {
     EXPECT_EQ(out.error(), ENOSPC);
 }
 
+// A worker's stream: it never grows, and what it held before a piece that did not fit
+// stays as it was, so the worker can go back to its last checkpoint.
+TEST(OutputStream, MemoryStreamKeepsWhatFitAndReportsTheRest) {
+    char buffer[8];
+    OutputStream out(buffer, sizeof buffer);
+    out.write("abcde", 5);
+    out.put('f');
+    EXPECT_FALSE(out.overflowed());
+    EXPECT_EQ(std::string(out.data(), out.size()), "abcdef");
+    out.write("ghi", 3);  // one byte too many
+    EXPECT_TRUE(out.overflowed());
+    EXPECT_EQ(std::string(buffer, 6), "abcdef");
+    out.put('x');
+    out.lineEnd();
+    out.clear();
+    EXPECT_FALSE(out.overflowed());
+    out.write("12345678", 8);
+    out.put('9');
+    EXPECT_TRUE(out.overflowed());
+    EXPECT_EQ(std::string(buffer, 8), "12345678");
+}
+
 }  // namespace
