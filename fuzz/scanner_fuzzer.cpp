@@ -171,17 +171,25 @@ struct Run {
     ScanStatus status;
 };
 
-Run scan(const std::string& input, std::size_t chunk, bool interactive, long failAfter) {
+// Every conversion writes into a fresh string-backed stream.
+template <typename Convert>
+Run collect(Convert convert) {
     std::string html;
     auto stream = std::make_unique<OutputStream>(&html);
     outputStream = stream.get();
-    MemorySource source(input, chunk, failAfter);
-    auto text = std::make_unique<TextInput>(source, interactive);
-    ScannerEngine engine(*text);
-    ScanStatus status = engine.run();
+    ScanStatus status = convert();
     stream->flush();
     outputStream = nullptr;
     return {html, status};
+}
+
+Run scan(const std::string& input, std::size_t chunk, bool interactive, long failAfter) {
+    return collect([&] {
+        MemorySource source(input, chunk, failAfter);
+        auto text = std::make_unique<TextInput>(source, interactive);
+        ScannerEngine engine(*text);
+        return engine.run();
+    });
 }
 
 // Chunks, checkpoints and outputs small enough for every seam to be crossed often.
@@ -196,25 +204,15 @@ ParallelPlan smallPlan(int choice) {
 }
 
 Run scanInChunks(const std::string& input, std::size_t chunk, long failAfter, int choice) {
-    std::string html;
-    auto stream = std::make_unique<OutputStream>(&html);
-    outputStream = stream.get();
-    MemorySource source(input, chunk, failAfter);
-    auto text = std::make_unique<TextInput>(source, false);
-    ScanStatus status = runParallel(*text, smallPlan(choice));
-    stream->flush();
-    outputStream = nullptr;
-    return {html, status};
+    return collect([&] {
+        MemorySource source(input, chunk, failAfter);
+        auto text = std::make_unique<TextInput>(source, false);
+        return runParallel(*text, smallPlan(choice));
+    });
 }
 
 Run reference(const std::string& input) {
-    std::string html;
-    auto stream = std::make_unique<OutputStream>(&html);
-    outputStream = stream.get();
-    ScanStatus status = naive::scanInto(input);
-    stream->flush();
-    outputStream = nullptr;
-    return {html, status};
+    return collect([&] { return naive::scanInto(input); });
 }
 
 void checkShape(const Run& run, const std::string& cleaned, int tabs) {
