@@ -4,7 +4,7 @@
 Every string, character, text-block, number, keyword, type and comment span the lexer
 finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpans.java
 says how javac's tokens are mapped), and the text the lexer delivers must be the file
-(modern_spans checks that itself). The hand-made edge cases in fixtures/ are compared in
+(modern_spans checks that itself), also when it reads a few bytes at a time. The hand-made edge cases in fixtures/ are compared in
 every run, and javac's view of them must also be the one written in fixtures/*.expected.
 
     compare_spans.py --modern-spans BIN            a sample: every Nth file of src.zip
@@ -30,6 +30,7 @@ EXPORTS = ["--add-exports", "jdk.compiler/com.sun.tools.javac.parser=ALL-UNNAMED
            "--add-exports", "jdk.compiler/com.sun.tools.javac.util=ALL-UNNAMED"]
 SKIP = 77
 SAMPLE_SIZE = 300
+CHUNK = 7  # bytes per read in the second run of the lexer
 
 
 def say(message):
@@ -248,8 +249,20 @@ def main():
             say("FAILED: modern_spans failed (status %d)\n%s" % (status, modern_err))
             return 1
 
+        # The same files read a few bytes at a time: block ends fall inside every kind of
+        # token, and no span may move.
+        status, chunked_out, chunked_err = run_tool([args.modern_spans, "--chunk", str(CHUNK)], list_file)
+        if status not in (0, 1):
+            say("FAILED: modern_spans --chunk failed (status %d)\n%s" % (status, chunked_err))
+            return 1
+        broken += [l for l in chunked_err.splitlines() if l.strip() and l not in broken]
+
         javac_files = parse_spans(javac_out)
         modern_files = {p: s for p, (s, _) in parse_spans(modern_out).items()}
+        chunked_files = {p: s for p, (s, _) in parse_spans(chunked_out).items()}
+        moved = [p for p in files if modern_files.get(p) != chunked_files.get(p)]
+        for path in moved[:args.show]:
+            say("%s: the spans differ when the lexer reads %d bytes at a time" % (path, CHUNK))
         compared = differing = mismatched = cut = 0
         for path in files:
             if path not in javac_files or path not in modern_files:
@@ -271,9 +284,9 @@ def main():
 
     say("%d files, %d javac spans compared, %d differing spans in %d files, "
         "%d files whose text the lexer changed, %d files compared up to a javac lexical error, "
-        "%d stretches javac skipped unexplained"
-        % (len(files), compared, differing, mismatched, len(broken), cut, len(javac_notes)))
-    if mismatched or broken or javac_notes or expected_failures:
+        "%d files whose spans depend on read sizes, %d stretches javac skipped unexplained"
+        % (len(files), compared, differing, mismatched, len(broken), cut, len(moved), len(javac_notes)))
+    if mismatched or broken or moved or javac_notes or expected_failures:
         say("FAILED")
         return 1
     say("passed")

@@ -3,6 +3,8 @@
 //   modern_spans FILE                 one line per token: KIND START END
 //   modern_spans --files-from LIST    for each file named in LIST (one a line) a line
 //                                     "file PATH", then its tokens
+//   --chunk N (first)                 the lexer reads at most N bytes at a time, so the
+//                                     same files show that read sizes change no span
 // KIND is keyword, type, string, comment or number; START and END are byte offsets into
 // the file, END exclusive. A token that goes on over line ends is one span.
 //
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -115,6 +118,19 @@ private:
     bool ok_ = true;
 };
 
+/// Hands the lexer at most `limit` bytes per read, to put block ends everywhere.
+class ChunkedSource : public ByteSource {
+public:
+    ChunkedSource(ByteSource& inner, std::size_t limit) : inner_(inner), limit_(limit) {}
+    long read(char* buffer, std::size_t size) override {
+        return inner_.read(buffer, size < limit_ ? size : limit_);
+    }
+
+private:
+    ByteSource& inner_;
+    std::size_t limit_;
+};
+
 bool readFile(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -124,7 +140,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 /// 0 when the file's spans were written and every promise held, 1 when one broke,
 /// 2 when the file could not be read.
-int spansOf(const std::string& path, bool header, std::string& out) {
+int spansOf(const std::string& path, bool header, std::size_t chunk, std::string& out) {
     std::string bytes;
     if (!readFile(path, bytes)) {
         std::fprintf(stderr, "modern_spans: cannot read %s\n", path.c_str());
@@ -137,7 +153,9 @@ int spansOf(const std::string& path, bool header, std::string& out) {
     }
     if (header) out += "file " + path + "\n";
     // The lexer reads the file itself, as the program does, in the blocks the file gives.
-    FdSource source(fd);
+    FdSource file(fd);
+    ChunkedSource chunked(file, chunk);
+    ByteSource& source = chunk ? static_cast<ByteSource&>(chunked) : file;
     CheckingSink sink(path, bytes, out);
     ScanStatus status = scanModern(source, sink);
     ::close(fd);
@@ -154,28 +172,41 @@ bool flush(std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: modern_spans [--chunk N] FILE | modern_spans [--chunk N] --files-from LIST\n";
     std::vector<std::string> files;
     bool headers = false;
-    if (argc == 2 && argv[1][0] != '-') {
-        files.emplace_back(argv[1]);
-    } else if (argc == 3 && std::strcmp(argv[1], "--files-from") == 0) {
+    std::size_t chunk = 0;
+    int arg = 1;
+    if (arg + 1 < argc && std::strcmp(argv[arg], "--chunk") == 0) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(argv[arg + 1], &end, 10);
+        if (n == 0 || *end != '\0') {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        chunk = n;
+        arg += 2;
+    }
+    if (argc - arg == 1 && argv[arg][0] != '-') {
+        files.emplace_back(argv[arg]);
+    } else if (argc - arg == 2 && std::strcmp(argv[arg], "--files-from") == 0) {
         headers = true;
-        std::ifstream list(argv[2]);
+        std::ifstream list(argv[arg + 1]);
         if (!list) {
-            std::fprintf(stderr, "modern_spans: cannot read %s\n", argv[2]);
+            std::fprintf(stderr, "modern_spans: cannot read %s\n", argv[arg + 1]);
             return 2;
         }
         for (std::string name; std::getline(list, name);) {
             if (!name.empty()) files.push_back(name);
         }
     } else {
-        std::fprintf(stderr, "usage: modern_spans FILE | modern_spans --files-from LIST\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     int status = 0;
     std::string out;
     for (const std::string& path : files) {
-        int s = spansOf(path, headers, out);
+        int s = spansOf(path, headers, chunk, out);
         if (s > status) status = s;
         if (out.size() > (1u << 16) && !flush(out)) break;
     }
