@@ -4,8 +4,9 @@
 Every string, character, text-block, number, keyword, type and comment span the lexer
 finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpans.java
 says how javac's tokens are mapped), and the text the lexer delivers must be the file
-(modern_spans checks that itself), also when it reads a few bytes at a time. The hand-made edge cases in fixtures/ are compared in
-every run, and javac's view of them must also be the one written in fixtures/*.expected.
+(modern_spans checks that itself), also when it reads a few bytes at a time. The
+hand-made edge cases in fixtures/ are compared in every run, and javac's view of them
+must also be the one written in fixtures/*.expected.
 
     compare_spans.py --modern-spans BIN            a sample: every Nth file of src.zip
     compare_spans.py --modern-spans BIN --all      every .java file of src.zip
