@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +38,18 @@ bool reopenClosedStandardDescriptors() {
     return stdoutClosed;
 }
 
-void writeUsage() {
-    messageLine("Syntax : quillmark {infile} {outfile} {-doc} {-tab=#}");
-    message("  -doc   : ");
-    message("create a complete html doc (with <HTML>, <BODY>...\n");
-    message("  -tab=# : ");
-    messageLine("substitute a tab char with # spaces");
-}
+// Written on the message stream for "-help" and "?", on standard output for "--help".
+const char usageText[] =
+    "Syntax : quillmark {infile} {outfile} {-doc} {-tab=#}\n"
+    "  -doc   : create a complete html doc (with <HTML>, <BODY>...\n"
+    "  -tab=# : substitute a tab char with # spaces\n";
 
-bool isHelpRequest(const char* arg) { return std::strcmp(arg, "-help") == 0 || std::strcmp(arg, "?") == 0; }
+bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
+
+bool isHelpRequest(const char* arg) { return is(arg, "-help") || is(arg, "?"); }
+
+// "-" as the input names standard input, as the output standard output.
+bool isStandardStream(const char* name) { return is(name, "-"); }
 
 const char* outputLabel(const char* outputName) { return outputName != nullptr ? outputName : "standard output"; }
 
@@ -59,6 +63,16 @@ int reportCreateError(const char* outputName) {
     message("Error in creating ");
     messageLine(outputLabel(outputName));
     return exitFileError;
+}
+
+// What "--help" and "--version" ask for goes to standard output, and its delivery is
+// checked like the HTML's.
+int answer(std::initializer_list<Text> parts, bool stdoutClosed) {
+    OutputStream out(1);
+    if (stdoutClosed) out.markFailed(EBADF);
+    for (Text part : parts) out.write(part);
+    out.flush();
+    return out.failed() ? reportWriteError(nullptr) : exitOk;
 }
 
 // Decimal text to int the way the C library reads it (white space, sign, digits up to
@@ -170,14 +184,16 @@ int runQuillmark(int argc, char** argv) {
 
     messageLine(versionText);
     if (args == 1 && isHelpRequest(argv[1])) {
-        writeUsage();
+        message(usageText);
         return exitOk;
     }
+    if (args == 1 && is(argv[1], "--help")) return answer({usageText}, stdoutClosed);
+    if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
 
     loadTags();
     createEmitterSet();
 
-    if (args >= 1) {
+    if (args >= 1 && !isStandardStream(argv[1])) {
         if (!openInput(argv[1])) {
             message("\n\n");
             message("Error opening ");
@@ -189,7 +205,7 @@ int runQuillmark(int argc, char** argv) {
 
     const char* outputName = nullptr;
     int outputFd = 1;
-    if (args >= 2) {
+    if (args >= 2 && !isStandardStream(argv[2])) {
         outputName = argv[2];
         outputFd = openOutput(outputName);
         if (outputFd < 0) return reportCreateError(outputName);
