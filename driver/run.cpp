@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +38,42 @@ bool reopenClosedStandardDescriptors() {
     return stdoutClosed;
 }
 
-void writeUsage() {
-    messageLine("Syntax : quillmark {infile} {outfile} {-doc} {-tab=#}");
-    message("  -doc   : ");
-    message("create a complete html doc (with <HTML>, <BODY>...\n");
-    message("  -tab=# : ");
-    messageLine("substitute a tab char with # spaces");
+// Written on the message stream for "-help" and "?", on standard output for "--help".
+const char usageText[] =
+    "Syntax : quillmark {infile} {outfile} {-doc} {-tab=#}\n"
+    "  -doc   : create a complete html doc (with <HTML>, <BODY>...\n"
+    "  -tab=# : substitute a tab char with # spaces\n";
+
+bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
+
+bool isHelpRequest(const char* arg) { return is(arg, "-help") || is(arg, "?"); }
+
+// "-" as the input names standard input, as the output standard output.
+bool isStandardStream(const char* name) { return is(name, "-"); }
+
+const char* outputLabel(const char* outputName) { return outputName != nullptr ? outputName : "standard output"; }
+
+int reportWriteError(const char* outputName) {
+    message("Error in writing ");
+    messageLine(outputLabel(outputName));
+    return exitFileError;
 }
 
-bool isHelpRequest(const char* arg) { return std::strcmp(arg, "-help") == 0 || std::strcmp(arg, "?") == 0; }
+int reportCreateError(const char* outputName) {
+    message("Error in creating ");
+    messageLine(outputLabel(outputName));
+    return exitFileError;
+}
+
+// What "--help" and "--version" ask for goes to standard output, and its delivery is
+// checked like the HTML's.
+int answer(std::initializer_list<Text> parts, bool stdoutClosed) {
+    OutputStream out(1);
+    if (stdoutClosed) out.markFailed(EBADF);
+    for (Text part : parts) out.write(part);
+    out.flush();
+    return out.failed() ? reportWriteError(nullptr) : exitOk;
+}
 
 // Decimal text to int the way the C library reads it (white space, sign, digits up to
 // the first other character, none gives 0), except that values beyond int saturate.
@@ -81,11 +110,52 @@ bool openInput(const char* name) {
     return true;
 }
 
-// Truncating the output must never destroy the input it is about to be made from.
-bool isInputFile(const char* outputName) {
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool sameFile(int fd, const struct stat& st) {
+    struct stat other;
+    return ::fstat(fd, &other) == 0 && sameFile(other, st);
+}
+
+// Standard output appended to or opened on the input file ("A.java >> A.java",
+// "1<>A.java") would feed the run its own output, or overwrite the source. Only a
+// regular file can be both; /dev/null on both sides is no conflict.
+bool standardOutputIsInput() {
     struct stat in, out;
-    return ::fstat(0, &in) == 0 && ::stat(outputName, &out) == 0 && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
+    return ::fstat(0, &in) == 0 && ::fstat(1, &out) == 0 && S_ISREG(in.st_mode) && S_ISREG(out.st_mode) &&
+           sameFile(in, out);
+}
+
+bool writable(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// The named output's descriptor, or -1 when it cannot be created or is the input.
+// Truncating must never destroy the input it is about to be made from, even when the
+// name is swapped for it meanwhile: the file actually opened is compared, and only then
+// truncated. The file standard output already is (/dev/stdout, say) is written through
+// standard output as it stands, neither truncated nor rewound.
+int openOutput(const char* name) {
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+    if (fd < 0) return -1;
+    struct stat st;
+    int use = fd;
+    if (::fstat(fd, &st) != 0 || sameFile(0, st)) {
+        use = -1;
+    } else if (sameFile(1, st) && writable(1)) {
+        use = 1;
+    } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        use = -1;
+    }
+    if (use != fd) ::close(fd);
+    return use;
+}
+
+// Whether the HTML lands in the file the messages go to (one terminal, log or pipe).
+bool sharesMessageFile(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && sameFile(2, st);
 }
 
 char* copyText(const char* text) {
@@ -100,29 +170,30 @@ bool outputDelivered() {
     return !outputStream->failed();
 }
 
-int reportWriteError(const char* outputName) {
-    message("Error in writing ");
-    messageLine(outputName != nullptr ? outputName : "standard output");
-    return exitFileError;
-}
+// All written and, for a file of its own, closed (where a remote file system reports).
+bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd) == 0); }
 
 }  // namespace
 
 int runQuillmark(int argc, char** argv) {
     installNewHandler();
+    // A file-size limit then fails the write (EFBIG), which is reported like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool stdoutClosed = reopenClosedStandardDescriptors();
     int args = argc - 1;
 
     messageLine(versionText);
     if (args == 1 && isHelpRequest(argv[1])) {
-        writeUsage();
+        message(usageText);
         return exitOk;
     }
+    if (args == 1 && is(argv[1], "--help")) return answer({usageText}, stdoutClosed);
+    if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
 
     loadTags();
     createEmitterSet();
 
-    if (args >= 1) {
+    if (args >= 1 && !isStandardStream(argv[1])) {
         if (!openInput(argv[1])) {
             message("\n\n");
             message("Error opening ");
@@ -134,14 +205,12 @@ int runQuillmark(int argc, char** argv) {
 
     const char* outputName = nullptr;
     int outputFd = 1;
-    if (args >= 2) {
+    if (args >= 2 && !isStandardStream(argv[2])) {
         outputName = argv[2];
-        outputFd = isInputFile(outputName) ? -1 : ::open(outputName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-        if (outputFd < 0) {
-            message("Error in creating ");
-            messageLine(outputName);
-            return exitFileError;
-        }
+        outputFd = openOutput(outputName);
+        if (outputFd < 0) return reportCreateError(outputName);
+    } else if (standardOutputIsInput()) {
+        return reportCreateError(nullptr);
     }
     outputStream = new OutputStream(outputFd);
     if (outputName == nullptr && stdoutClosed) outputStream->markFailed(EBADF);
@@ -167,9 +236,15 @@ int runQuillmark(int argc, char** argv) {
     runScanner();
     writePlainLine("</tt>");
     writePlainLine("</pre>");
-    if (!outputDelivered()) return reportWriteError(outputName);
-    messageLine("done !");
+    // "done !" is said of a finished output, so the foot goes out first; only where the
+    // messages share the HTML's file does the foot keep its place after them.
+    bool footAfterDone = document && sharesMessageFile(outputFd);
+    if (footAfterDone) {
+        if (!outputDelivered()) return reportWriteError(outputName);
+        messageLine("done !");
+    }
     if (document) writeDocumentFoot();
-    if (!outputDelivered() || (outputName != nullptr && ::close(outputFd) != 0)) return reportWriteError(outputName);
+    if (!outputFinished(outputFd)) return reportWriteError(outputName);
+    if (!footAfterDone) messageLine("done !");
     return exitOk;
 }

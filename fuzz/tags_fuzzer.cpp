@@ -3,16 +3,13 @@
 // caught and compared, with the installed table, against a small reference reader that
 // works on the whole text at once.
 //
-// The reader hands out copies of words and rows and never frees them: they live for the
-// process, and after a syntax error they are simply dropped. The target records what is
-// allocated while the reader runs and frees it afterwards, so a long run does not grow
-// and the leak check still watches everything else.
+// The reader frees the rows of a faulty file itself; the target frees an installed table
+// after each input, so the leak check watches the reader too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,38 +19,6 @@
 #include "tags/tags_reader.h"
 
 extern "C" void __sanitizer_set_report_fd(void* fd);
-
-namespace {
-
-bool recording = false;
-constexpr std::size_t kMaxOwned = 1 << 20;
-void* owned[kMaxOwned];
-std::size_t ownedCount = 0;
-
-void* allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    if (recording && ownedCount < kMaxOwned) owned[ownedCount++] = p;
-    return p;
-}
-
-void freeOwned() {
-    for (std::size_t i = 0; i < ownedCount; ++i) std::free(owned[i]);
-    ownedCount = 0;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -195,9 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setTagList(nullptr);
 
     ::dup2(messageFile, 2);
-    recording = true;
     const bool ok = parseTags();
-    recording = false;
     ::dup2(originalStderr, 2);
     std::fclose(tagsInput);
     tagsInput = nullptr;
@@ -208,7 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (optionCount != reference.semicolons) fault("the semicolon count differs", input);
     if (!ok) {
         if (tagTable != nullptr) fault("a faulty file installed a table", input);
-        freeOwned();
         return 0;
     }
     if (tagTable == nullptr) fault("a good file installed nothing", input);
@@ -221,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fault("a row differs from its definition", input);
     }
     if (i != reference.rows.size() || tagTable->count != static_cast<int>(i)) fault("rows are missing", input);
+    destroyTagList(tagTable);
     setTagList(nullptr);
-    freeOwned();
     return 0;
 }

@@ -26,7 +26,7 @@ struct List {
     }
 
     /// Releases every node, the sentinel included; the elements belong to the user.
-    /// The program itself never calls it: its lists live until the process ends.
+    /// An installed list lives until the process ends; only one never installed is released.
     void destroyNodes() {
         for (ListNode<E>* n = head; n != nullptr;) {
             ListNode<E>* next = n->next;

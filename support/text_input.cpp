@@ -2,12 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
+// A descriptor inherited with O_NONBLOCK (a shared pipe, say) has no data yet rather
+// than none at all: wait until it is readable instead of taking that for a failure.
 long FdSource::read(char* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(fd_, buffer, size);
-        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        pollfd ready = {fd_, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0) {
+            if (errno != EINTR) return -1;
+        }
     }
 }
 

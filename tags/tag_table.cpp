@@ -13,6 +13,13 @@ TagList* tagTable = nullptr;
 
 void setTagList(TagList* list) { tagTable = list; }
 
+void destroyTagList(TagList* list) {
+    if (list == nullptr) return;
+    for (ListNode<TagEntry*>* node = list->head->next; node != nullptr; node = node->next) delete node->element;
+    list->destroyNodes();
+    delete list;
+}
+
 const ColourName* findColour(const char* word) {
     for (const ColourName& row : colourNames)
         if (std::strcmp(row.name, word) == 0) return &row;

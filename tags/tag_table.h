@@ -12,7 +12,7 @@ enum TagOptions : int {
 };
 
 struct TagEntry {
-    const char* name;    // kind name: the reader's own copy, or a fixed text for defaults
+    const char* name;    // kind name: a fixed text (the reader's kind table, or the defaults)
     const char* colour;  // a value text of colourNames (shared, never copied), or null
     int options = 0;     // TagOptions bits
 
@@ -33,6 +33,9 @@ extern const ColourName colourNames[colourNameCount];
 extern TagList* tagTable;
 
 void setTagList(TagList* list);
+/// Frees a list, its rows and its nodes (null is fine); the texts the rows point at are
+/// fixed and stay. The program frees only what a faulty tags file left unfinished.
+void destroyTagList(TagList* list);
 /// The first row for `kindName` (case-sensitive), or null. Installs the defaults when
 /// no table is installed yet.
 TagEntry* findTag(const char* kindName);

@@ -34,13 +34,6 @@ void readWord() {
     wordBuffer[n] = '\0';
 }
 
-char* copyWord() {
-    std::size_t n = std::strlen(wordBuffer) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, wordBuffer, n);
-    return copy;
-}
-
 TagToken optionToken(char first) {
     switch (first) {
         case 'b': return BOLD;
@@ -52,13 +45,14 @@ TagToken optionToken(char first) {
     }
 }
 
-// Opens the tags file only when it is something that can be read as a file;
-// anything else counts as absent.
+// Only a regular file is a tags file; anything else counts as absent. A FIFO would
+// block the open until a writer comes, and a device such as /dev/zero never ends, so
+// the open must not wait (O_NONBLOCK means nothing for the regular file kept).
 std::FILE* openTagsFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
     }
@@ -67,9 +61,16 @@ std::FILE* openTagsFile(const char* path) {
     return file;
 }
 
+// A faulty file leaves the defaults in force; the rows read before the fault go.
+bool rejectTags(TagList* list) {
+    reportTagError("parse error");
+    destroyTagList(list);
+    return false;
+}
+
 }  // namespace
 
-TagToken nextTagToken(char** word) {
+TagToken nextTagToken(const char** word) {
     if (pendingComma) {
         pendingComma = false;
         return COMMA;
@@ -87,12 +88,12 @@ TagToken nextTagToken(char** word) {
     if (wordBuffer[0] == '\0') return END;
     for (const char* kind : kindNames) {
         if (std::strcmp(wordBuffer, kind) == 0) {
-            *word = copyWord();
+            *word = kind;
             return KIND;
         }
     }
-    if (findColour(wordBuffer) != nullptr) {
-        *word = copyWord();
+    if (const ColourName* colour = findColour(wordBuffer)) {
+        *word = colour->name;
         return COLOUR;
     }
     return END;
@@ -108,21 +109,15 @@ void reportTagError(const char* text) {
 }
 
 bool parseTags() {
-    char* word = nullptr;
+    const char* word = nullptr;
     TagList* list = nullptr;
     TagToken token = nextTagToken(&word);
-    if (token != KIND) {
-        reportTagError("parse error");
-        return false;
-    }
+    if (token != KIND) return rejectTags(list);
     for (;;) {
         // token is KIND: one definition
-        char* kind = word;
-        if (nextTagToken(&word) != COLOUR) {
-            reportTagError("parse error");
-            return false;
-        }
-        char* colour = word;
+        const char* kind = word;
+        if (nextTagToken(&word) != COLOUR) return rejectTags(list);
+        const char* colour = word;
         message(kind);
         message(" ");
         message(colour);
@@ -140,8 +135,7 @@ bool parseTags() {
                 continue;
             }
             if (token == SEMICOLON) break;
-            reportTagError("parse error");
-            return false;
+            return rejectTags(list);
         }
         auto* entry = new TagEntry(kind, findColour(colour)->value);
         entry->options = options;
@@ -154,8 +148,7 @@ bool parseTags() {
             setTagList(list);
             return true;
         }
-        reportTagError("parse error");
-        return false;
+        return rejectTags(list);
     }
 }
 

@@ -20,8 +20,9 @@ void loadTags();
 void loadTagsFrom(const char* path);
 /// Parses `tagsInput` to its first END or first syntax error; true on success.
 bool parseTags();
-/// The next token; for KIND and COLOUR `*word` receives a copy of the word.
-TagToken nextTagToken(char** word);
+/// The next token; for KIND and COLOUR `*word` receives the kind or colour table's own
+/// text for the word, which lives as long as the program and is never freed.
+TagToken nextTagToken(const char** word);
 void reportTagError(const char* message);
 /// Clears the reader's flags and counter so one process can read several files
 /// (tests and fuzzers; the program reads one).

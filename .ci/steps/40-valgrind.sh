@@ -32,30 +32,9 @@ QUILLMARK_DIFFERENTIAL_SCALE=0.25 "${memcheck[@]}" --leak-check=no "$repo/build/
     >"$work/unit.log" 2>&1 || { tail -40 "$work/unit.log"; fail "unit tests under memcheck"; }
 
 # The program keeps its tables, emitters and buffers until it ends: they are still
-# reachable then and are not reported. What the tags reader drops by design is lost for
-# real: the copy of each colour word (the row takes the colour table's own text), and
-# after a syntax error the rows read so far. Only those are suppressed.
-cat >"$work/quillmark.supp" <<'SUPP'
-{
-   tags-reader-colour-word-copies
-   Memcheck:Leak
-   match-leak-kinds: definite
-   fun:_Znam
-   ...
-   fun:*nextTagToken*
-   fun:*parseTags*
-}
-{
-   tags-reader-rows-dropped-after-a-syntax-error
-   Memcheck:Leak
-   match-leak-kinds: definite,indirect
-   ...
-   fun:*parseTags*
-   fun:*loadTagsFrom*
-}
-SUPP
+# reachable then and are not reported, so any leak memcheck finds is real.
 program=("${memcheck[@]}" --leak-check=full --show-leak-kinds=definite,indirect,possible
-         --errors-for-leak-kinds=definite,indirect,possible --suppressions="$work/quillmark.supp" "$bin")
+         --errors-for-leak-kinds=definite,indirect,possible "$bin")
 
 # run NAME EXPECTED-STATUS ARGS...: in a scratch dir prepared by the caller.
 run() {

@@ -281,9 +281,10 @@ def main():
         opts.plain = os.environ.get("QUILLMARK_E2E_PLAIN") == "1" or not is_sanitized(binary)
 
     env = dict(os.environ, LC_ALL="C")
-    # The program never frees what it allocates, by design; leak reports would only be noise.
+    # What the program keeps lives until it ends and is still reachable then, so under a
+    # sanitizer every leak report is a real one.
     if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
 
     names = sorted(n for n in os.listdir(opts.cases)
                    if os.path.isdir(os.path.join(opts.cases, n)) and opts.substring in n)

@@ -228,8 +228,9 @@ def run(binary, case):
                 f.write(case.tags)
         before = snapshot(scratch)
         env = dict(os.environ, LC_ALL="C")
-        # The program keeps what it allocates until it ends, by design.
-        env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+        # What the program keeps is still reachable when it ends: any leak report is real.
+        if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
         try:
             result = subprocess.run([binary, "in.java", "out.html"] + case.args, cwd=scratch, env=env,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
