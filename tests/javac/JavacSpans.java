@@ -21,15 +21,17 @@
 //   token kind that javac's table names with a word (reserved keywords, true, false, null,
 //   _). Identifiers, including contextual words such as var, record or sealed, are plain.
 // - comment: javac drops comments, but its tokenizer reports each one it skips, and each
-//   run of white space, to hooks this tool overrides. A comment span is what it reports.
-//   The one comment it skips without a report, a line comment that ends the input with no
-//   line terminator, is found as what is left between two tokens that is neither white
-//   space nor a reported comment; any other such leftover (none is known) also becomes a
-//   comment span, is reported on standard error and makes the status 1.
+//   run of white space, to hooks this tool overrides. A comment span is what it reports,
+//   and a line comment that ends the input with no line terminator, which javac skips
+//   without a report, is found by the hook of its skipping. Anything else between two
+//   tokens that javac skipped without a report (nothing is known) is written as a comment
+//   span for each non-blank run, named on standard error, and makes the status 1.
 // - error: where javac's tokenizer reports a lexical error (ill-formed literal or comment,
 //   illegal character, an end-of-input character before the end), its token is written as
-//   error and nothing of it is classified. The language rules of the -modern mode go on
-//   where javac gives up, so bytes from an error on are not comparable.
+//   error and nothing of it is classified; each of javac's error messages is written as an
+//   empty error span at the start of the token or comment it falls in (or ends). The
+//   language rules of the -modern mode go on where javac gives up, so bytes from an error
+//   on are not comparable.
 import com.sun.tools.javac.parser.JavaTokenizer;
 import com.sun.tools.javac.parser.ScannerFactory;
 import com.sun.tools.javac.parser.Tokens.Comment;
@@ -105,6 +107,15 @@ public final class JavacSpans {
             skipped.add(pos, endPos);
             comments.add(pos, endPos);
             return super.processComment(pos, endPos, style);
+        }
+
+        /** A line comment ran to the end of the input: javac reports none such. */
+        boolean lineCommentAtEnd;
+
+        @Override
+        protected void skipToEOLN() {
+            super.skipToEOLN();
+            if (!isAvailable()) lineCommentAtEnd = true;
         }
 
         @Override
@@ -184,6 +195,7 @@ public final class JavacSpans {
         int done = 0;         // char position up to which everything has been accounted for
         int skippedSeen = 0;  // reports of white space and comments already taken in
         int commentsSeen = 0;
+        Ranges tokens = new Ranges();  // tokens and reported comments, in order
         for (;;) {
             Token token = tokenizer.readToken();
             int tokenStart = token.kind == TokenKind.EOF ? d.length : token.pos;
@@ -197,6 +209,7 @@ public final class JavacSpans {
                 leftover(bytes, at[gapPos], at[s], out);
                 if (commentsSeen < tokenizer.comments.count()
                         && tokenizer.comments.start(commentsSeen) == s) {
+                    tokens.add(s, e);
                     line(out, "comment", at[s], at[e]);
                     commentsSeen++;
                 }
@@ -208,36 +221,46 @@ public final class JavacSpans {
                 line(out, "error", at[token.pos], bytes.length);
                 break;
             }
+            if (token.kind == TokenKind.EOF && tokenizer.lineCommentAtEnd) {
+                // It begins where javac's last report (or token) ends.
+                tokens.add(gapPos, d.length);
+                line(out, "comment", at[gapPos], bytes.length);
+                break;
+            }
             leftover(bytes, at[gapPos], at[tokenStart], out);
             if (token.kind == TokenKind.EOF) break;
+            tokens.add(token.pos, token.endPos);
             String kind = kindOf(token.kind);
             if (kind != null) line(out, kind, at[token.pos], at[token.endPos]);
             done = token.endPos;
         }
+        // javac places some diagnostics at the end of what is wrong (a broken Unicode
+        // escape); the comparison must stop before the token or comment that ends there.
         for (int i = 0; i < errors.positions.size; i++) {
             int p = Math.max(0, Math.min(errors.positions.data[i], d.length));
+            int lo = 0;
+            int hi = tokens.count();
+            while (lo < hi) {  // the first token or comment that ends at p or later
+                int mid = (lo + hi) >>> 1;
+                if (tokens.end(mid) < p) lo = mid + 1; else hi = mid;
+            }
+            if (lo < tokens.count() && tokens.start(lo) < p) p = tokens.start(lo);
             line(out, "error", at[p], at[p]);
         }
     }
 
-    /**
-     * Bytes [from, to) that javac skipped without a report: a line comment runs to its line
-     * end; any other non-blank run is a comment of its own.
-     */
+    /** Bytes [from, to) that javac skipped without a report: none are known. */
     static void leftover(byte[] bytes, int from, int to, StringBuilder out) {
         int i = from;
         while (i < to) {
             while (i < to && isBlank(bytes[i])) i++;
             int start = i;
-            boolean lineComment = i + 1 < to && bytes[i] == '/' && bytes[i + 1] == '/';
-            while (i < to && (lineComment ? bytes[i] != '\n' && bytes[i] != '\r' : !isBlank(bytes[i]))) i++;
+            while (i < to && !isBlank(bytes[i])) i++;
             if (i > start) {
                 line(out, "comment", start, i);
-                if (!lineComment || i != bytes.length) {
-                    System.err.println("JavacSpans: " + currentFile + ": bytes " + start + " to " + i
-                            + " skipped by javac's tokenizer without a report");
-                    unexplained++;
-                }
+                System.err.println("JavacSpans: " + currentFile + ": bytes " + start + " to " + i
+                        + " skipped by javac's tokenizer without a report");
+                unexplained++;
             }
         }
     }

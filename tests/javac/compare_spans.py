@@ -11,6 +11,8 @@ must also be the one written in fixtures/*.expected.
     compare_spans.py --modern-spans BIN            a sample: every Nth file of src.zip
     compare_spans.py --modern-spans BIN --all      every .java file of src.zip
     compare_spans.py --modern-spans BIN FILE...    the given files only
+    --soup N, --seed S                             N files of random token soup besides
+                                                   (token_soup.py; 0 for none)
 
 Reports the first difference of each file with its context and ends with a summary line;
 the status is 1 on any difference, 0 when all agree, 77 (skipped) when the JDK 17 or its
@@ -19,10 +21,13 @@ sources are missing on a developer's machine. Under CI (CI set) a missing JDK fa
 import argparse
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
+
+import token_soup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
@@ -32,6 +37,7 @@ EXPORTS = ["--add-exports", "jdk.compiler/com.sun.tools.javac.parser=ALL-UNNAMED
 SKIP = 77
 SAMPLE_SIZE = 300
 CHUNK = 7  # bytes per read in the second run of the lexer
+SOUP_FILES = 300
 
 
 def say(message):
@@ -173,6 +179,21 @@ def javac_view(path, spans, cutoff):
     return lines
 
 
+EXPECTED_HEADER = ("# javac's tokenizer on %s: one span a line, KIND TEXT, control characters\n"
+                   "# shown as their pictures (line feed \u240a, carriage return \u240d).\n")
+
+
+def write_expected(javac_files):
+    """Writes down javac's view of each fixture, to be read over before it is committed."""
+    for path, (spans, cutoff) in javac_files.items():
+        if path.startswith(FIXTURES + os.sep):
+            expected_file = os.path.splitext(path)[0] + ".expected"
+            with open(expected_file, "w", encoding="utf-8") as f:
+                f.write(EXPECTED_HEADER % os.path.basename(path))
+                f.write("".join(l + "\n" for l in javac_view(path, spans, cutoff)))
+            say("wrote " + expected_file)
+
+
 def check_expected(javac_files):
     """javac's view of each fixture must be the one its .expected file writes down."""
     failures = 0
@@ -208,6 +229,11 @@ def main():
     parser.add_argument("--src-zip", help="the JDK sources (default: those of openjdk-17-source)")
     parser.add_argument("--java", help="java launcher of a JDK 17")
     parser.add_argument("--show", type=int, default=20, help="files whose first difference is shown")
+    parser.add_argument("--soup", type=int, default=SOUP_FILES,
+                        help="files of random token soup compared too (default %(default)s)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the token soup")
+    parser.add_argument("--write-expected", action="store_true",
+                        help="write javac's view of the fixtures into their .expected files and stop")
     parser.add_argument("files", nargs="*", help="compare these files instead of the JDK's")
     args = parser.parse_args()
 
@@ -232,6 +258,10 @@ def main():
             every = 1 if args.all else (args.every or max(1, total // SAMPLE_SIZE))
             files = fixtures + extract(src_zip, every, os.path.join(work, "src"))
             where = "%s, %s" % (src_zip, "all files" if every == 1 else "every %dth file" % every)
+        soup = token_soup.write_soup_files(os.path.join(work, "soup"), args.soup, args.seed)
+        files += soup
+        if soup:
+            where += ", %d files of token soup (seed %d)" % (len(soup), args.seed)
         list_file = os.path.join(work, "files")
         with open(list_file, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in files))
@@ -244,6 +274,9 @@ def main():
         if status not in (0, 1) or not javac_out:
             say("FAILED: the javac tokenizer run failed (status %d)\n%s" % (status, javac_err))
             return 1
+        if args.write_expected:
+            write_expected(parse_spans(javac_out))
+            return 0
         status, modern_out, modern_err = run_tool([args.modern_spans], list_file)
         broken = [l for l in modern_err.splitlines() if l.strip()]
         if status not in (0, 1):
@@ -265,6 +298,8 @@ def main():
         for path in moved[:args.show]:
             say("%s: the spans differ when the lexer reads %d bytes at a time" % (path, CHUNK))
         compared = differing = mismatched = cut = 0
+        soup_set = set(soup)
+        kept = None
         for path in files:
             if path not in javac_files or path not in modern_files:
                 say("FAILED: no spans of %s from %s" % (path, "javac" if path not in javac_files else "modern_spans"))
@@ -277,8 +312,19 @@ def main():
             differing += d
             if report:
                 mismatched += 1
+                if path in soup_set:
+                    # The soup goes with the temporary folder; keep what disagreed.
+                    kept = kept or tempfile.mkdtemp(prefix="quillmark-javac-soup-")
+                    shutil.copy(path, kept)
+                    report = report.replace(path, os.path.join(kept, os.path.basename(path)))
                 if mismatched <= args.show:
                     print(report, flush=True)
+        if soup:
+            size = sum(os.path.getsize(p) for p in soup)
+            before = sum(min(javac_files[p][1], os.path.getsize(p)) if javac_files.get(p, [0, None])[1] is not None
+                         else os.path.getsize(p) for p in soup)
+            say("token soup: %d of %d bytes (%.0f%%) lie before javac's first lexical error"
+                % (before, size, 100.0 * before / size))
         for line in (broken + javac_notes)[:args.show]:
             say(line)
         expected_failures = check_expected(javac_files)
