@@ -183,7 +183,7 @@ public final class JavacSpans {
         return d;
     }
 
-    static boolean isBlank(byte c) {
+    static boolean isBlank(char c) {
         return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r';
     }
 
@@ -192,24 +192,26 @@ public final class JavacSpans {
         Decoded d = decode(bytes);
         RecordingTokenizer tokenizer = new RecordingTokenizer(factory, d.chars, d.length);
         int[] at = d.byteAt;
-        int done = 0;         // char position up to which everything has been accounted for
-        int skippedSeen = 0;  // reports of white space and comments already taken in
+        // Everything javac went over, in order and in char positions: tokens, white space,
+        // comments, and what it skipped without a report.
+        Ranges units = new Ranges();
+        Ranges unreported = new Ranges();
+        int cutoff = d.length;  // javac's first lexical error
+        int done = 0;           // the end of the last token
+        int skippedSeen = 0;    // reports of white space and comments already taken in
         int commentsSeen = 0;
-        Ranges tokens = new Ranges();  // tokens and reported comments, in order
         for (;;) {
             Token token = tokenizer.readToken();
             int tokenStart = token.kind == TokenKind.EOF ? d.length : token.pos;
-            // Between the last token and this one: reported comments, white space, and
-            // whatever javac skipped silently.
             int gapPos = done;
             for (; skippedSeen < tokenizer.skipped.count(); skippedSeen++) {
                 int s = tokenizer.skipped.start(skippedSeen);
                 int e = tokenizer.skipped.end(skippedSeen);
                 if (s >= tokenStart) continue;  // a line end inside a text block
-                leftover(bytes, at[gapPos], at[s], out);
+                leftover(d, gapPos, s, units, unreported, out);
+                units.add(s, e);
                 if (commentsSeen < tokenizer.comments.count()
                         && tokenizer.comments.start(commentsSeen) == s) {
-                    tokens.add(s, e);
                     line(out, "comment", at[s], at[e]);
                     commentsSeen++;
                 }
@@ -217,50 +219,60 @@ public final class JavacSpans {
             }
             if (token.kind == TokenKind.EOF && token.pos < d.length) {
                 // An end-of-input character stopped javac before the end of the file.
-                leftover(bytes, at[gapPos], at[token.pos], out);
+                leftover(d, gapPos, token.pos, units, unreported, out);
+                units.add(token.pos, d.length);
                 line(out, "error", at[token.pos], bytes.length);
+                cutoff = Math.min(cutoff, token.pos);
                 break;
             }
             if (token.kind == TokenKind.EOF && tokenizer.lineCommentAtEnd) {
                 // It begins where javac's last report (or token) ends.
-                tokens.add(gapPos, d.length);
+                units.add(gapPos, d.length);
                 line(out, "comment", at[gapPos], bytes.length);
                 break;
             }
-            leftover(bytes, at[gapPos], at[tokenStart], out);
+            leftover(d, gapPos, tokenStart, units, unreported, out);
             if (token.kind == TokenKind.EOF) break;
-            tokens.add(token.pos, token.endPos);
+            units.add(token.pos, token.endPos);
             String kind = kindOf(token.kind);
             if (kind != null) line(out, kind, at[token.pos], at[token.endPos]);
+            if (token.kind == TokenKind.ERROR) cutoff = Math.min(cutoff, token.pos);
             done = token.endPos;
         }
         // javac places some diagnostics at the end of what is wrong (a broken Unicode
-        // escape); the comparison must stop before the token or comment that ends there.
+        // escape); the comparison must stop before whatever ends there.
         for (int i = 0; i < errors.positions.size; i++) {
             int p = Math.max(0, Math.min(errors.positions.data[i], d.length));
             int lo = 0;
-            int hi = tokens.count();
-            while (lo < hi) {  // the first token or comment that ends at p or later
+            int hi = units.count();
+            while (lo < hi) {  // the first unit that ends at p or later
                 int mid = (lo + hi) >>> 1;
-                if (tokens.end(mid) < p) lo = mid + 1; else hi = mid;
+                if (units.end(mid) < p) lo = mid + 1; else hi = mid;
             }
-            if (lo < tokens.count() && tokens.start(lo) < p) p = tokens.start(lo);
+            if (lo < units.count() && units.start(lo) < p) p = units.start(lo);
             line(out, "error", at[p], at[p]);
+            cutoff = Math.min(cutoff, p);
+        }
+        // Past an error javac skips what it cannot read; before it, nothing is known to be
+        // skipped without a report.
+        for (int i = 0; i < unreported.count() && unreported.end(i) <= cutoff; i++) {
+            System.err.println("JavacSpans: " + currentFile + ": bytes " + at[unreported.start(i)] + " to "
+                    + at[unreported.end(i)] + " skipped by javac's tokenizer without a report");
+            unexplained++;
         }
     }
 
-    /** Bytes [from, to) that javac skipped without a report: none are known. */
-    static void leftover(byte[] bytes, int from, int to, StringBuilder out) {
+    /** Chars [from, to) that javac skipped without a report: each non-blank run is a comment. */
+    static void leftover(Decoded d, int from, int to, Ranges units, Ranges unreported, StringBuilder out) {
         int i = from;
         while (i < to) {
-            while (i < to && isBlank(bytes[i])) i++;
+            while (i < to && isBlank(d.chars[i])) i++;
             int start = i;
-            while (i < to && !isBlank(bytes[i])) i++;
+            while (i < to && !isBlank(d.chars[i])) i++;
             if (i > start) {
-                line(out, "comment", start, i);
-                System.err.println("JavacSpans: " + currentFile + ": bytes " + start + " to " + i
-                        + " skipped by javac's tokenizer without a report");
-                unexplained++;
+                units.add(start, i);
+                unreported.add(start, i);
+                line(out, "comment", d.byteAt[start], d.byteAt[i]);
             }
         }
     }

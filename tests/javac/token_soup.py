@@ -19,20 +19,22 @@ CONTEXTUAL = ("var record yield sealed permits non-sealed when module open opens
               "transitive exports to uses provides with").split()
 OPERATORS = ("+ - * / % = == != < <= > >= << >> >>> >>>= ! ~ ? : :: -> && || & | ^ += -= "
              "*= /= %= &= |= ^= <<= >>= ++ -- ( ) [ ] { } ; , . ... @").split()
-# Letters outside ASCII, one of them outside the Basic Multilingual Plane, and characters
-# javac drops from identifiers (a soft hyphen, a zero-width non-joiner, DEL).
-WIDE_LETTERS = ("\u00f6", "\u00ef", "\u4e16", "\U0001d400", "\u00df")
-IGNORABLE = ("\u00ad", "\u200c", "\x7f")
+# Letters outside ASCII, one of them outside the Basic Multilingual Plane (also as the
+# Unicode escapes of its surrogates), and characters javac drops from identifiers (a soft
+# hyphen, a zero-width non-joiner, DEL and other control characters, raw or escaped).
+WIDE_LETTERS = ("\u00f6", "\u00ef", "\u4e16", "\U0001d400", "\u00df", "\\ud835\\udc00")
+IGNORABLE = ("\u00ad", "\u200c", "\x7f", "\x00", "\x08", "\x0e", "\x1b", "\x1a", "\\u00ad")
 STRING_BITS = ("a", " ", "\\\"", "\\\\", "\\n", "\\t", "\\'", "'", "/*", "*/", "//", "\\u0041",
                "\\u005c\\u005c", "\\uuu0042", "\\0", "\\377", "\\s", "\u00f6", "\u4e16",
-               "\U0001f600", "<&>", "\\u005c\"")
+               "\U0001f600", "<&>", "\\u005c\"", "\\\\u0041")
 TEXT_BLOCK_BITS = STRING_BITS + ("\"", "\"\"", "\\\"\"\"", "\\\n", "\n", "\r\n", "\\\r\n",
                                  "\\\"\\\"\\\"")
 CHAR_BODIES = ("x", "\\'", "\"", "\\\\", "\\n", "\\u0041", "\\u005c\\u005c", "\u00f6",
                "\u4e16", "\\177", "\\0", "\\s", "/", "*")
+# "\u005cu002a/" is no comment end: an escaped backslash begins no other escape.
 COMMENT_BITS = ("a", " ", "*", "/", "**", "\"", "'", "\\", "\\u0041", "/*", "//", "\u00f6",
-                "\U0001f600", "\t", "<&>")
-LINE_ENDS = ("\n", "\n", "\n", "\r\n", "\r")
+                "\U0001f600", "\t", "<&>", "\\u005cu002a/")
+LINE_ENDS = ("\n", "\n", "\n", "\r\n", "\r", "\\u000a", "\\u000d")
 BLANKS = (" ", " ", " ", "\t", "\f", "  ", "\\u0020")
 # Ill-formed on purpose: javac reports an error here and the comparison stops.
 ILL_FORMED = ("\"unclosed", "'", "''", "#", "`", "/* unclosed", "0x", "1e", "\\u00", "\u00a7")
@@ -115,8 +117,8 @@ def char(rng):
 def comment(rng):
     body = "".join(rng.choice(COMMENT_BITS) for _ in range(rng.randint(0, 8)))
     if rng.random() < 0.5:
-        # A Unicode escape of a line feed ends a line comment as a line feed does.
-        return "//" + body + rng.choice(LINE_ENDS + ("\\u000a",))
+        # A Unicode escape of a line terminator ends a line comment as the terminator does.
+        return "//" + body + rng.choice(LINE_ENDS)
     inner = body + "".join(rng.choice(COMMENT_BITS + LINE_ENDS) for _ in range(rng.randint(0, 4)))
     inner = inner.replace("*/", "* /")
     if inner.startswith("/"):  # "/**" and "/" would close the comment at once
