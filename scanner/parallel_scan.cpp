@@ -18,16 +18,6 @@ namespace {
 
 using Pos = ScannerEngine::Pos;
 
-constexpr int kTurnSpins = 20000;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 struct Checkpoint {
     std::size_t offset;  // a line start in the chunk
     StartCondition condition;
@@ -78,6 +68,7 @@ private:
 
     TextInput& input_;
     ParallelPlan plan_;
+    std::size_t capacity_;  // input a chunk can hold
     OutputStream* output_;  // where the HTML goes, written by one thread at a time
     std::unique_ptr<Chunk[]> chunks_;
     std::size_t chunkCount_;
@@ -113,16 +104,18 @@ private:
 ParallelScan::ParallelScan(TextInput& input, const ParallelPlan& plan)
     : input_(input), plan_(plan), output_(outputStream) {
     plan_.lineLimit = std::min(plan_.lineLimit, TextInput::kRawSize);
-    plan_.chunkSize = std::max<std::size_t>(1, std::min(plan_.chunkSize, plan_.lineLimit));
+    plan_.lineLimit = std::max<std::size_t>(1, plan_.lineLimit);
+    plan_.chunkSize = std::max<std::size_t>(1, plan_.chunkSize);
+    capacity_ = std::max(plan_.chunkSize, plan_.lineLimit);
     plan_.checkpointGap = std::max<std::size_t>(1, plan_.checkpointGap);
     wanted_.store(plan_.chunkSize, std::memory_order_relaxed);
     std::size_t count = plan_.chunksInFlight > 0 ? static_cast<std::size_t>(plan_.chunksInFlight)
                                                  : static_cast<std::size_t>(plan_.workers) + 2;
     chunks_.reset(new Chunk[count]);
     chunkCount_ = count;
-    std::size_t inputBytes = plan_.lineLimit + ScannerEngine::kSpanSlack;
+    std::size_t inputBytes = capacity_ + ScannerEngine::kSpanSlack;
     // Each checkpoint after the first is at least a gap further on.
-    std::size_t checkpointRoom = plan_.lineLimit / plan_.checkpointGap + 2;
+    std::size_t checkpointRoom = capacity_ / plan_.checkpointGap + 2;
     for (std::size_t i = 0; i < chunkCount_; ++i) {
         Chunk& chunk = chunks_[i];
         // All memory is taken and touched here, so a run needs the same whatever the size
@@ -174,12 +167,6 @@ void ParallelScan::workerLoop(OutputStream& output) {
         Chunk& chunk = chunkAt(sequence);
         convertGuess(chunk, engine, output);
         StartCondition condition;
-        // The chunk before is usually being written right now: waiting a moment for it
-        // costs less than sleeping and being woken.
-        if (plan_.spin) {
-            for (int spins = 0; spins < kTurnSpins && committed_.load(std::memory_order_acquire) != sequence; ++spins)
-                pause();
-        }
         {
             std::unique_lock<std::mutex> guard(lock_);
             chunk.turn.wait(guard, [this, sequence] { return stopping_ || committed_ == sequence; });
@@ -254,39 +241,48 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
     outputStream = nullptr;
 }
 
-// The next chunk: whole lines of cleaned input, or the rest of the input.
+// The next chunk: whole lines of cleaned input, or the rest of the input. It is read in
+// steps that never let the line still open grow beyond the line limit, so what is
+// carried over to the next chunk, or put back for one engine, always fits.
 ParallelScan::Fill ParallelScan::fill(Chunk& chunk) {
     char* buffer = chunk.input.get();
     std::memcpy(buffer, carry_.get(), carrySize_);
     std::size_t have = carrySize_;
-    std::size_t want = std::max(wanted_.load(std::memory_order_relaxed), carrySize_ + 1);
+    std::size_t lineStart = 0;  // after the last line feed in the chunk; the carry has none
+    const std::size_t want = std::min(wanted_.load(std::memory_order_relaxed), capacity_);
     chunk.base = nextBase_;
     chunk.last = false;
     chunk.failing = false;
     for (;;) {
-        if (want > plan_.lineLimit) want = plan_.lineLimit;
-        if (have < want) have += input_.read(buffer + have, want - have);
+        std::size_t open = have - lineStart;
+        if (open == plan_.lineLimit) {
+            if (lineStart == 0) {
+                chunk.size = have;
+                return Fill::tooLong;
+            }
+            break;
+        }
+        if (have >= want && lineStart > 0) break;
+        // Past the size wanted, a chunk still needs one whole line.
+        std::size_t target = have < want ? want : capacity_;
+        std::size_t step = std::min(target - have, plan_.lineLimit - open);
+        std::size_t got = input_.read(buffer + have, step);
+        if (const void* lineFeed = memrchr(buffer + have, '\n', got))
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1;
+        have += got;
         if (input_.exhausted()) {
             chunk.size = have;
             chunk.last = true;
             chunk.failing = input_.failed();
             carrySize_ = 0;
             inputDone_ = true;
-            break;
+            nextBase_ += chunk.size;
+            return Fill::chunk;
         }
-        const void* lineFeed = memrchr(buffer, '\n', have);
-        if (lineFeed != nullptr) {
-            chunk.size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1;
-            carrySize_ = have - chunk.size;
-            std::memcpy(carry_.get(), buffer + chunk.size, carrySize_);
-            break;
-        }
-        if (want == plan_.lineLimit) {
-            chunk.size = have;
-            return Fill::tooLong;
-        }
-        want = plan_.lineLimit;
     }
+    chunk.size = lineStart;
+    carrySize_ = have - lineStart;
+    std::memcpy(carry_.get(), buffer + lineStart, carrySize_);
     nextBase_ += chunk.size;
     return Fill::chunk;
 }

@@ -18,14 +18,16 @@
 
 class TextInput;
 
+// Chunks are large, so that the ordered hand-off from one chunk to the next (a sleep and
+// a wake when a worker is early) is rare beside the work; and no thread ever waits
+// busily, so a worker never holds a processor that someone else needs.
 struct ParallelPlan {
     int workers = 1;                       // threads converting chunks, besides the caller
     int chunksInFlight = 0;                // 0: two more than the workers
-    std::size_t chunkSize = 64 * 1024;     // cleaned input a chunk asks for
+    std::size_t chunkSize = 256 * 1024;    // cleaned input a chunk asks for
     std::size_t lineLimit = 64 * 1024;     // at most TextInput::kRawSize
     std::size_t checkpointGap = 1024;      // input between two checkpoints, at least
-    std::size_t outputCapacity = 128 * 1024;
-    bool spin = false;                     // wait for a turn busily: processors to spare
+    std::size_t outputCapacity = 512 * 1024;
 };
 
 /// Converts the whole of `input`, which must not be interactive, like
