@@ -9,7 +9,7 @@
 
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
-#include "scanner/scanner_engine.h"
+#include "driver/conversion.h"
 #include "support/exit_status.h"
 #include "support/memory.h"
 #include "support/messages.h"
@@ -164,7 +164,7 @@ int runQuillmark(int argc, char** argv) {
     message("translating Java code... ");
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    runScanner();
+    convertStandardInput();
     writePlainLine("</tt>");
     writePlainLine("</pre>");
     if (!outputDelivered()) return reportWriteError(outputName);

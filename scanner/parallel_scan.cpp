@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "scanner/stream_scan.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 #include "support/text_input.h"
@@ -47,11 +48,20 @@ struct Chunk {
     std::condition_variable turn;  // the chunk before it has been written
 };
 
+ScannerEngine::Span spanOf(Chunk& chunk) {
+    char* begin = chunk.input.get();
+    return {begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing};
+}
+
 class ParallelScan {
 public:
     ParallelScan(TextInput& input, const ParallelPlan& plan);
     ~ParallelScan();
     ScanStatus run();
+    /// Once run has returned.
+    ParallelStats stats() const {
+        return {static_cast<int>(threads_.size()), submitted_, taken_.load(std::memory_order_relaxed)};
+    }
 
 private:
     enum class Fill { chunk, tooLong };
@@ -93,6 +103,7 @@ private:
     // Whoever commits adjusts the chunk size; the reading thread reads it.
     std::atomic<std::size_t> wanted_;
     double expansion_ = 1.0;
+    std::atomic<std::size_t> taken_{0};
 
     // The reading thread's own.
     std::unique_ptr<char[]> carry_;  // the unfinished line after the last chunk
@@ -202,10 +213,10 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
     chunk.output = &out;
     out.clear();
     outputStream = &out;
-    char* begin = chunk.input.get();
-    char* end = begin + chunk.size;
-    engine.setSpan(begin, end, chunk.base, chunk.last, chunk.failing);
-    engine.startCondition = INITIAL;
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* begin = span.begin;
+    const char* end = span.end;
+    StartCondition condition = INITIAL;
     std::size_t count = 0;
     chunk.checkpoints[count++] = {0, INITIAL, 0};
     const char* p = begin;
@@ -217,7 +228,7 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
             const void* lineFeed = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
             if (lineFeed != nullptr) stop = static_cast<const char*>(lineFeed) + 1;
         }
-        ScanStatus status = engine.scanTo(p, stop);
+        ScanStatus status = engine.convert(span, p, stop, condition);
         if (out.overflowed()) {
             chunk.outcome = Outcome::overflow;
             chunk.outputEnd = chunk.checkpoints[count - 1].output;
@@ -231,11 +242,11 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
         }
         if (p == end) {
             chunk.outcome = Outcome::complete;
-            chunk.endCondition = engine.startCondition;
+            chunk.endCondition = condition;
             chunk.outputEnd = out.size();
             break;
         }
-        chunk.checkpoints[count++] = {static_cast<std::size_t>(p - begin), engine.startCondition, out.size()};
+        chunk.checkpoints[count++] = {static_cast<std::size_t>(p - begin), condition, out.size()};
     }
     chunk.checkpointCount = count;
     outputStream = nullptr;
@@ -304,33 +315,29 @@ void ParallelScan::adjustChunkSize(const Chunk& chunk) {
 
 ScanStatus ParallelScan::finishAlone(Chunk& chunk, ScannerEngine& engine, std::size_t from,
                                      StartCondition& condition) {
-    engine.startCondition = condition;
-    const char* p = chunk.input.get() + from;
-    ScanStatus status = engine.scanTo(p, chunk.input.get() + chunk.size);
-    condition = engine.startCondition;
-    return status;
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* p = span.begin + from;
+    return engine.convert(span, p, span.end, condition);
 }
 
 // Writes a converted chunk from `condition`, the true condition of its start, and
 // leaves there the condition at its end.
 ScanStatus ParallelScan::commit(Chunk& chunk, ScannerEngine& engine, StartCondition& condition) {
-    char* begin = chunk.input.get();
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* begin = span.begin;
     const Checkpoint* checkpoints = chunk.checkpoints.data();
     std::size_t count = chunk.checkpointCount;
     std::size_t agreed = 0;
     if (checkpoints[0].condition != condition) {
-        engine.setSpan(begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing);
-        engine.startCondition = condition;
         const char* p = begin;
         for (agreed = 1; agreed < count; ++agreed) {
-            ScanStatus status = engine.scanTo(p, begin + checkpoints[agreed].offset);
+            ScanStatus status = engine.convert(span, p, begin + checkpoints[agreed].offset, condition);
             if (status != ScanStatus::done) return status;
-            if (p == begin + checkpoints[agreed].offset && engine.startCondition == checkpoints[agreed].condition)
-                break;
+            if (condition == checkpoints[agreed].condition) break;
         }
-        condition = engine.startCondition;
         if (agreed == count) return finishAlone(chunk, engine, static_cast<std::size_t>(p - begin), condition);
     }
+    taken_.fetch_add(1, std::memory_order_relaxed);
     const char* output = chunk.output->data();
     std::size_t from = checkpoints[agreed].output;
     if (chunk.outputEnd > from) outputStream->writeCollected(output + from, chunk.outputEnd - from);
@@ -340,7 +347,6 @@ ScanStatus ParallelScan::commit(Chunk& chunk, ScannerEngine& engine, StartCondit
         case Outcome::overflow: break;
     }
     const Checkpoint& resume = checkpoints[count - 1];
-    engine.setSpan(begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing);
     condition = resume.condition;
     return finishAlone(chunk, engine, resume.offset, condition);
 }
@@ -355,10 +361,7 @@ bool ParallelScan::waitForCommitted(std::size_t count) {
 }
 
 ScanStatus ParallelScan::run() {
-    if (!startWorkers()) {
-        ScannerEngine engine(input_);
-        return engine.run();
-    }
+    if (!startWorkers()) return scanStream(input_);
     output_->flush();
     while (!inputDone_) {
         // A chunk is free again once the one converted before it in its place is written.
@@ -368,8 +371,7 @@ ScanStatus ParallelScan::run() {
             // Let the chunks before it be written, then go on with one engine.
             if (!waitForCommitted(submitted_)) return failure_;
             input_.unread(chunk.input.get(), chunk.size);
-            ScannerEngine engine(input_);
-            return engine.run(chunk.base, condition_);
+            return scanStream(input_, chunk.base, condition_);
         }
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -382,7 +384,9 @@ ScanStatus ParallelScan::run() {
 }
 }  // namespace
 
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan) {
+ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
     ParallelScan scan(input, plan);
-    return scan.run();
+    ScanStatus status = scan.run();
+    if (stats != nullptr) *stats = scan.stats();
+    return status;
 }

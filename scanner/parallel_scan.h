@@ -30,6 +30,13 @@ struct ParallelPlan {
     std::size_t outputCapacity = 512 * 1024;
 };
 
-/// Converts the whole of `input`, which must not be interactive, like
-/// ScannerEngine::run: the same output and the same status.
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan);
+/// What a conversion did with its threads.
+struct ParallelStats {
+    int workers = 0;         // threads started
+    std::size_t chunks = 0;  // chunks handed to them
+    std::size_t taken = 0;   // chunks whose output came, in whole or in part, from a worker
+};
+
+/// Converts the whole of `input`, which must not be interactive, like scanStream: the
+/// same output and the same status.
+ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats = nullptr);
