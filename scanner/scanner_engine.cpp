@@ -287,6 +287,16 @@ const char* ScannerEngine::plainLookingAhead(const char* p) {
     return p + 1;
 }
 
+// The rules of the four start conditions. Converting in chunks (parallel_scan.h) rests
+// on two facts they keep, and so must every rule added or changed here:
+//   - every line feed is a match of its own in every start condition: no match runs
+//     across one (a one-line comment and the look-ahead of "/*" end before it, a line
+//     comment and a string take it as a piece by itself);
+//   - at a line start, the offset in the whole input and the start condition are the
+//     whole state: nothing a later match depends on is carried over a line feed (the
+//     look-ahead cache of "/*" only saves work within one line).
+// tests/scanner/line_start_test.cpp checks both for every start condition; a rule that
+// breaks them fails there before the chunked conversion goes wrong.
 const char* ScannerEngine::scanInitial(const char* p) {
     while (p != nullptr && p < stop_) {
         unsigned char byteClass = initialClasses.of[uc(*p)];
