@@ -121,7 +121,7 @@ ParallelScan::ParallelScan(TextInput& input, const ParallelPlan& plan)
     plan_.checkpointGap = std::max<std::size_t>(1, plan_.checkpointGap);
     wanted_.store(plan_.chunkSize, std::memory_order_relaxed);
     std::size_t count = plan_.chunksInFlight > 0 ? static_cast<std::size_t>(plan_.chunksInFlight)
-                                                 : static_cast<std::size_t>(plan_.workers) + 2;
+                                                 : static_cast<std::size_t>(plan_.workers) + 1;
     chunks_.reset(new Chunk[count]);
     chunkCount_ = count;
     std::size_t inputBytes = capacity_ + ScannerEngine::kSpanSlack;
@@ -306,7 +306,7 @@ void ParallelScan::adjustChunkSize(const Chunk& chunk) {
         double ratio = static_cast<double>(chunk.outputEnd) / static_cast<double>(chunk.size);
         expansion_ = std::max(ratio, expansion_ * 0.9);
     }
-    double fits = static_cast<double>(plan_.outputCapacity) / (expansion_ * 1.5);
+    double fits = static_cast<double>(plan_.outputCapacity) / (expansion_ * 1.25);
     std::size_t floor = std::max<std::size_t>(1, plan_.chunkSize / 32);
     std::size_t wanted = fits >= static_cast<double>(plan_.chunkSize) ? plan_.chunkSize
                                                                       : std::max(floor, static_cast<std::size_t>(fits));
