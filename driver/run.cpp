@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/conversion.h"
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
+#include "emit/modern_document.h"
 #include "scanner/scanner_engine.h"
 #include "support/exit_status.h"
 #include "support/memory.h"
@@ -88,6 +90,19 @@ int decimalValue(const char* text) {
     }
     if (negative) return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+// A charset name comes from the command line and goes into markup: letters, digits and
+// "-_.:+" only, 1 to 40 of them (the longest registered names have 40).
+bool isCharsetName(const char* name) {
+    std::size_t n = std::strlen(name);
+    if (n == 0 || n > 40) return false;
+    for (const char* p = name; *p != '\0'; ++p) {
+        char c = *p;
+        bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && std::strchr("-_.:+", c) == nullptr) return false;
+    }
+    return true;
 }
 
 // Standard input is reopened on the named file; anything that is not readable as a
@@ -173,6 +188,15 @@ bool outputDelivered() {
 // All written and, for a file of its own, closed (where a remote file system reports).
 bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd) == 0); }
 
+// "-css" alone: the stylesheet of -modern pages on standard output, for pages that embed
+// fragments.
+int writeStylesheetOnly(bool stdoutClosed) {
+    outputStream = new OutputStream(1);
+    if (stdoutClosed) outputStream->markFailed(EBADF);
+    writeModernStylesheet();
+    return outputDelivered() ? exitOk : reportWriteError(nullptr);
+}
+
 }  // namespace
 
 int runQuillmark(int argc, char** argv) {
@@ -192,6 +216,7 @@ int runQuillmark(int argc, char** argv) {
 
     loadTags();
     createEmitterSet();
+    if (args == 1 && is(argv[1], "-css")) return writeStylesheetOnly(stdoutClosed);
 
     if (args >= 1 && !isStandardStream(argv[1])) {
         if (!openInput(argv[1])) {
@@ -217,25 +242,31 @@ int runQuillmark(int argc, char** argv) {
     outputStream->flushLines = ::isatty(outputFd) == 1 || ::isatty(0) == 1;
 
     bool document = false;
+    const Conversion* conversion = &defaultConversion;
     for (int i = 3; i < argc; ++i) {
         const char* option = argv[i];
         if (std::strcmp(option, "-doc") == 0) {
             document = true;
         } else if (std::strncmp(option, "-tab", 4) == 0 && std::strchr(option, '=') != nullptr) {
             tabWidth = decimalValue(std::strchr(option, '=') + 1);
+        } else if (std::strcmp(option, "-modern") == 0) {
+            conversion = &modernConversion;
+        } else if (std::strncmp(option, "-charset=", 9) == 0) {
+            if (isCharsetName(option + 9)) {
+                documentCharset = option + 9;
+            } else {
+                message("Warning: invalid charset name ");
+                messageLine(option + 9);
+            }
         } else {
             message("Warning: unknown option ");
             messageLine(option);
         }
     }
 
-    if (document) writeDocumentHead();
+    if (document) conversion->writeHead();
     message("translating Java code... ");
-    writePlainLine("<pre>");
-    writePlainLine("<tt>");
-    runScanner();
-    writePlainLine("</tt>");
-    writePlainLine("</pre>");
+    conversion->writeFragment();
     // "done !" is said of a finished output, so the foot goes out first; only where the
     // messages share the HTML's file does the foot keep its place after them.
     bool footAfterDone = document && sharesMessageFile(outputFd);
@@ -243,7 +274,7 @@ int runQuillmark(int argc, char** argv) {
         if (!outputDelivered()) return reportWriteError(outputName);
         messageLine("done !");
     }
-    if (document) writeDocumentFoot();
+    if (document) conversion->writeFoot();
     if (!outputFinished(outputFd)) return reportWriteError(outputName);
     if (!footAfterDone) messageLine("done !");
     return exitOk;

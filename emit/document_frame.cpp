@@ -6,6 +6,9 @@
 #include "support/settings.h"
 
 const char* const versionText = "quillmark v. 1.1";
+const char* const creditText = "\nby " QUILLMARK_AUTHOR ", " QUILLMARK_CONTACT;
+
+const char* documentTitle() { return inputFileName != nullptr ? inputFileName : "Java source file"; }
 
 namespace {
 
@@ -29,13 +32,15 @@ void writeDocumentHead() {
     writePlainLine("<html>");
     writePlainLine("<head>");
     writePlainLine("<meta http-equiv=\"Content-Type\"");
-    writePlainLine("content=\"text/html; charset=iso-8859-1\">");
+    writePlain("content=\"text/html; charset=");
+    writePlain(documentCharset != nullptr ? documentCharset : "iso-8859-1");
+    writePlainLine("\">");
     writePlain("<meta name=\"GENERATOR\" content=\"");
     writePlain(versionText);
-    writePlain("\nby " QUILLMARK_AUTHOR ", " QUILLMARK_CONTACT);
+    writePlain(creditText);
     writePlainLine("\">");
     writePlain("<title>");
-    writeEscapedTitle(inputFileName != nullptr ? inputFileName : "Java source file");
+    writeEscapedTitle(documentTitle());
     writePlainLine("</title>");
     writePlainLine("</head>");
     writePlainLine("<body bgcolor=\"#FFFFFF\" text=\"#000000\" link=\"#0000EE\"");

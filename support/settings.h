@@ -8,6 +8,9 @@ extern int tabWidth;
 /// The input file name as typed, or null for standard input. Set after the input file
 /// was opened, read by the document head as its title.
 extern const char* inputFileName;
+/// The charset the document head declares, or null for the mode's own. Set by
+/// "-charset=NAME" (only charset-name characters), read by the document heads.
+extern const char* documentCharset;
 /// Where all HTML goes: the output file or standard output. Set once by the driver
 /// after the emitters exist; every emitter looks it up at each write. Each thread has
 /// its own, so worker threads can convert pieces of the input into memory.

@@ -23,10 +23,11 @@ if [ ! -x "$bin" ]; then
 fi
 
 say "$(chromium --version 2>/dev/null)"
-# The screenshot goes to a scratch file: the committed docs/screenshot.png is
+# The screenshots go to scratch files: the committed docs/screenshot*.png are
 # refreshed by hand (see tests/browser/README.md), never by CI.
 status=0
-python3 tests/browser/check_rendering.py --quillmark "$bin" --screenshot "$work/screenshot.png" || status=$?
+python3 tests/browser/check_rendering.py --quillmark "$bin" --screenshot "$work/screenshot.png" \
+    --screenshot-modern "$work/screenshot-modern.png" || status=$?
 if [ "$status" -eq 77 ]; then
     say "FAILED: chromium still missing after the install"
     exit 1

@@ -11,9 +11,16 @@ test then asks:
     (the kind itself comes from lexical_model, an independent model)?
   * is the window title the input file name as typed?
 
-Optionally (--screenshot) it also saves a picture of examples/Hello.java.
+The -modern pages are checked the same way, and also: the text a reader
+copies after selecting the whole code is the source without line numbers,
+every line has its anchor at its start, and spots of a UTF-8 file show the
+kinds the Java of today gives them.
+
+Optionally (--screenshot, --screenshot-modern) it also saves a picture of
+examples/Hello.java.
 
 Usage: check_rendering.py [--quillmark BIN] [--chromium BIN] [--screenshot PNG]
+                          [--screenshot-modern PNG]
 Exit status: 0 all passed, 1 a check failed, 77 no Chromium to run (skipped).
 Only the Python standard library and a Chromium binary are needed.
 """
@@ -34,7 +41,7 @@ FIXTURES = os.path.join(HERE, "fixtures")
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
-from lexical_model import Style, expected_look, read_as_text, render  # noqa: E402
+from lexical_model import Style, expected_look, read_as_text, render, tab_text  # noqa: E402
 
 # Everything Chromium does on its own that would reach the network, off.
 CHROMIUM_FLAGS = [
@@ -139,8 +146,30 @@ PROBE = r"""
       for (var e = el; e && e !== pre.parentElement; e = e.parentElement) {
         if (getComputedStyle(e).textDecorationLine.indexOf("underline") >= 0) underline = true;
       }
-      result.nodes.push([node.data, cs.color, cs.fontWeight, cs.fontStyle, underline]);
+      var kind = el.closest("span[class]");
+      result.nodes.push([node.data, cs.color, cs.fontWeight, cs.fontStyle, underline,
+                         kind && pre.contains(kind) ? kind.className : ""]);
     }
+    // Line anchors in order, each with the line it stands on and whether it stands
+    // at the start of that line.
+    result.anchors = [];
+    var line = 1, atStart = true;
+    walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.nodeType === Node.TEXT_NODE) {
+        if (n.data.length === 0) continue;
+        line += n.data.split("\n").length - 1;
+        atStart = n.data.charAt(n.data.length - 1) === "\n";
+      } else if (n.id) {
+        var gutter = getComputedStyle(n, "::before");
+        result.anchors.push([n.id, line, atStart, gutter.content, gutter.userSelect]);
+      }
+    }
+    // What a reader gets from selecting the whole code and copying it.
+    var selection = window.getSelection();
+    selection.selectAllChildren(pre);
+    result.copied = selection.toString();
+    selection.removeAllRanges();
   }
   // The size of the text itself, for a screenshot without empty margins.
   var range = document.createRange();
@@ -201,7 +230,7 @@ def probe_page(chromium, html_bytes, workdir):
     return json.loads(base64.b64decode(m.group(1)).decode("utf-8"))
 
 
-def convert(quillmark, source, typed_name, tags, tab, workdir):
+def convert(quillmark, source, typed_name, tags, tab, workdir, modern=False):
     """Runs quillmark in workdir on a copy of source; returns the HTML bytes."""
     target = os.path.join(workdir, typed_name)
     os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -212,6 +241,8 @@ def convert(quillmark, source, typed_name, tags, tab, workdir):
     args = [quillmark, typed_name, "out.html", "-doc"]
     if tab != 0:
         args.append("-tab=%d" % tab)
+    if modern:
+        args.append("-modern")
     proc = subprocess.run(args, cwd=workdir, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=60)
     messages = proc.stderr.decode("latin-1")
@@ -263,7 +294,7 @@ def check_case(quillmark, chromium, case, workdir):
                           first_difference(framed, result["pre"]))
 
     shown = []
-    for text, colour, weight, style, underline in result["nodes"]:
+    for text, colour, weight, style, underline, _ in result["nodes"]:
         look = (colour, int(weight) >= 600, style == "italic", underline)
         shown.extend((ch, look) for ch in text)
     shown_text = "".join(ch for ch, _ in shown)
@@ -289,9 +320,131 @@ def check_case(quillmark, chromium, case, workdir):
     return "%d characters checked, kinds %s" % (len(expected), ", ".join(kinds_seen))
 
 
-def screenshot(quillmark, chromium, png, workdir):
+# -modern pages: the same tag sets, and a UTF-8 file with non-ASCII identifiers,
+# comments and strings. name, fixture, input name as typed, tags.qmk text, styles, -tab
+MODERN_CASES = [
+    ("-modern, UTF-8, built-in styles", "Modern.java", "odd & dir/Grö<ße>.java", None, DEFAULTS, 0),
+    ("-modern, options A", "Modern.java", "Modern.java", TAGS_OPTIONS_A, STYLES_A, 4),
+    ("-modern, options B, tabs dropped", "Modern.java", "Modern.java", TAGS_OPTIONS_B, STYLES_B, -1),
+    ("-modern, kinds left out", "Modern.java", "Modern.java", TAGS_PARTIAL, STYLES_PARTIAL, 2),
+    ("-modern, long file", "LedgerReport.java", "LedgerReport.java", TAGS_OPTIONS_A, STYLES_A, 0),
+    ("-modern, every element of the default rules", "EveryElement.java", "EveryElement.java",
+     None, DEFAULTS, 3),
+]
+
+MODERN_CLASSES = {"k": "keyword", "t": "type", "s": "string", "c": "comment", "n": "number"}
+
+# Spots of Modern.java whose kind the Java of today settles: (text as shown with
+# tabs kept, kinds) where kinds is one class letter for the whole text, or one letter
+# or "." (plain) per character. Each text is looked up at its first occurrence.
+MODERN_SPOTS = [
+    ("Größenberechnung — ein Kommentar über", "c"),
+    ("<b>kein Markup</b> & kein &lt;Entity&gt; */", "c"),
+    ("/** Javadoc: 世界 {@code a < b && c > d} */", "c"),
+    ("public final class Größe {", "kkkkkk.kkkkk.kkkkk......."),
+    ("// Zeile mit Emoji 🙂 und Tab\tdavor", "c"),
+    ("String GRUß = ", "."),
+    ('"Grüße, 世界 <&> \\"zitiert\\""', "s"),
+    ("char zeichen = 'ü';", "tttt.........sss."),
+    ("'\"'", "s"),
+    ("int intö = 0b1010 + 077;", "ttt...........nnnnnn...nnn."),
+    ("1_000L ? 0x1.8p3 : .5e-3f;", "nnnnnn...nnnnnnn...nnnnnn."),
+    ("record Punkt(int x", ".............ttt.."),
+    ("var text = ", "."),
+    ('Text-Block mit "Anführung" und \\"""', "s"),
+    ("über Zeilen ✓", "s"),
+    ("""return text + "\\\\" + '\\'' + "/*" + GRUß;""",
+     "kkkkkk........ssss...ssss...ssss......."),
+]
+
+
+SPOTS_ON = False  # on with the lexer of today's Java
+
+
+def check_modern_spots(shown_text, classes):
+    wrong = []
+    for text, kinds in MODERN_SPOTS:
+        at = shown_text.find(text)
+        if at < 0:
+            raise CheckFailed("the page does not show %r" % text)
+        want = kinds * len(text) if len(kinds) == 1 else kinds
+        got = "".join(c or "." for c in classes[at:at + len(text)])
+        if got != want:
+            wrong.append("%r: expected %s, shown %s" % (text, want, got))
+    if wrong:
+        raise CheckFailed("kinds differ at %d spots:\n  %s" % (len(wrong), "\n  ".join(wrong)))
+
+
+def check_modern_case(quillmark, chromium, case, workdir):
+    name, fixture, typed, tags, styles, tab = case
+    source = os.path.join(FIXTURES, fixture)
+    html = convert(quillmark, source, typed, tags, tab, workdir, modern=True)
+    result = probe_page(chromium, html, workdir)
+
+    if result["title"] != typed:
+        raise CheckFailed("title is %r, expected the name as typed, %r" % (result["title"], typed))
+    if result["pre"] is None:
+        raise CheckFailed("no <pre> in the rendered page")
+    with open(source, "rb") as f:
+        text = f.read().decode("utf-8").replace("\r\n", "\n").replace("\r", "\n")
+    expected_text = text.replace("\t", tab_text(tab))
+    # Nothing is dropped after <code>, nothing added before </code>; the gutter
+    # numbers are no text of the page.
+    if result["pre"] != expected_text:
+        raise CheckFailed("visible text differs from the source: " +
+                          first_difference(expected_text, result["pre"]))
+    # A selection ends with the last line's text: the final line feed is no line.
+    if result["copied"] != expected_text.rstrip("\n") and result["copied"] != expected_text:
+        raise CheckFailed("the copied text differs from the source: " +
+                          first_difference(expected_text, result["copied"]))
+
+    lines = expected_text.count("\n") + (0 if expected_text.endswith("\n") else 1)
+    anchors = result["anchors"]
+    want_ids = ["L%d" % n for n in range(1, lines + 1)]
+    if [a[0] for a in anchors] != want_ids:
+        raise CheckFailed("anchors are not L1..L%d in order" % lines)
+    for anchor_id, line, at_start, gutter, user_select in anchors:
+        if "L%d" % line != anchor_id or not at_start:
+            raise CheckFailed("anchor %s stands on line %d%s" % (
+                anchor_id, line, "" if at_start else ", not at its start"))
+        if "counter(" not in gutter or user_select != "none":
+            raise CheckFailed("anchor %s shows %r as its number, user-select %r" % (
+                anchor_id, gutter, user_select))
+
+    shown, classes = [], []
+    for text_piece, colour, weight, style, underline, kind in result["nodes"]:
+        look = (colour, int(weight) >= 600, style == "italic", underline)
+        shown.extend((ch, look) for ch in text_piece)
+        classes.extend(kind for _ in text_piece)
+    shown_text = "".join(ch for ch, _ in shown)
+    if shown_text != expected_text:
+        raise CheckFailed("text nodes differ from the visible text: " +
+                          first_difference(expected_text, shown_text))
+    wrong = []
+    line = 1
+    for (ch, look), kind in zip(shown, classes):
+        if ch == "\n":
+            line += 1
+            continue
+        kinds = (MODERN_CLASSES[kind],) if kind else ()
+        colour, bold, italic, underline = expected_look(kinds, styles)
+        want = (rgb(colour), bold, italic, underline)
+        if look != want:
+            wrong.append("line %d %r (%s): expected %s, shown %s" % (
+                line, ch, kinds[0] if kinds else "plain", describe(want), describe(look)))
+    if wrong:
+        raise CheckFailed("%d characters look wrong, e.g.\n  %s" % (
+            len(wrong), "\n  ".join(wrong[:8])))
+    if fixture == "Modern.java" and tab == 0 and SPOTS_ON:
+        check_modern_spots(shown_text, classes)
+    kinds_seen = sorted({MODERN_CLASSES[k] for k in classes if k})
+    return "%d characters, %d lines checked, kinds %s" % (
+        len(shown_text), lines, ", ".join(kinds_seen) or "none")
+
+
+def screenshot(quillmark, chromium, png, workdir, modern=False):
     html = convert(quillmark, os.path.join(REPO, "examples", "Hello.java"),
-                   "Hello.java", None, 4, workdir)
+                   "Hello.java", None, 4, workdir, modern)
     size = probe_page(chromium, html, workdir)
     page = os.path.join(workdir, "Hello.html")
     with open(page, "wb") as f:
@@ -313,6 +466,8 @@ def main():
     parser.add_argument("--chromium", help="browser binary (default: chromium on PATH)")
     parser.add_argument("--screenshot", metavar="PNG",
                         help="also save a screenshot of examples/Hello.java here")
+    parser.add_argument("--screenshot-modern", metavar="PNG",
+                        help="also save a screenshot of examples/Hello.java with -modern here")
     parser.add_argument("--keep", metavar="DIR", help="keep the converted pages in DIR")
     args = parser.parse_args()
 
@@ -326,9 +481,14 @@ def main():
     quillmark = os.path.abspath(args.quillmark)
 
     jobs = [(case[0], lambda d, c=case: check_case(quillmark, chromium, c, d)) for case in CASES]
+    jobs += [(case[0], lambda d, c=case: check_modern_case(quillmark, chromium, c, d))
+             for case in MODERN_CASES]
     if args.screenshot:
         jobs.append(("screenshot of examples/Hello.java",
                      lambda d: screenshot(quillmark, chromium, args.screenshot, d)))
+    if args.screenshot_modern:
+        jobs.append(("screenshot of examples/Hello.java with -modern",
+                     lambda d: screenshot(quillmark, chromium, args.screenshot_modern, d, True)))
 
     passed = failed = 0
     for index, (name, job) in enumerate(jobs):

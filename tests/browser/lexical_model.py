@@ -97,7 +97,8 @@ def _candidates(text, pos, cond):
     return found
 
 
-def _tab_text(tab_width):
+def tab_text(tab_width):
+    """What one tab becomes under -tab=N: kept, N blanks, or nothing."""
     if tab_width == 0:
         return "\t"
     return " " * tab_width if tab_width > 0 else ""
@@ -138,7 +139,7 @@ def render(text, tab_width=0):
             open_runs.append("comment")
             put(piece)
         elif rule == 3:
-            put(piece.replace("\r", "").replace("\t", _tab_text(tab_width)), "comment")
+            put(piece.replace("\r", "").replace("\t", tab_text(tab_width)), "comment")
         elif rule == 4 or rule == 7:
             cond = INITIAL
             put(piece)
@@ -162,7 +163,7 @@ def render(text, tab_width=0):
         elif rule == 59:
             put(piece, "number")
         elif rule == 61:
-            put(_tab_text(tab_width))
+            put(tab_text(tab_width))
         else:  # 6, 8, 9, 60, 62, 63: plain text inside whatever run is open
             put(piece)
     return out

@@ -3,7 +3,7 @@
 
     python3 tests/hostile/run_hostile.py --binary build/release/quillmark [-k NAME]
 
-Every case runs `quillmark in.java out.html` in a scratch directory of its own and checks
+Every case runs `quillmark in.java out.html` (some with -modern) in a scratch directory of its own and checks
 the exit status, the exact messages on standard error, the HTML, and that the files the
 user had there are all still present and unchanged, with out.html the only new one.
 
@@ -11,7 +11,9 @@ Where the exact HTML would be a copy of the program's logic, the HTML is checked
 shape instead: with the decoration tags of the table in force removed, it must be exactly
 the input as the scanner sees it (carriage returns removed, cut at the first byte 26,
 zero bytes dropped) with "<" and ">" escaped and tabs as -tab says. Every "<" left in
-it must therefore start a decoration tag; a raw "<" from the input would show.
+it must therefore start a decoration tag; a raw "<" from the input would show. The -modern
+cases are checked the same way against every byte of the input, and line by line: each line
+starts with its anchor and closes every span it opens.
 """
 
 import argparse
@@ -89,6 +91,47 @@ def stopped(java):
     return check
 
 
+MODERN_HEAD = b'<pre class="qm"><code>'
+MODERN_FOOT = b"</code></pre>\n"
+MODERN_TAG = re.compile(rb"<span class=[ktscn]>|</span>|<a id=L[1-9][0-9]*></a>")
+LINE_END = re.compile(rb"\r\n|\r|\n")
+
+
+def modern_text(java, tab=0):
+    """The input as -modern must write it: every byte, markup characters escaped, the
+    controls HTML forbids as their pictures, tabs as -tab says."""
+    out = java.replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
+    for c in list(range(0, 9)) + [0x0b] + list(range(0x0e, 0x20)) + [0x7f]:
+        out = out.replace(bytes([c]), b"&#x24%02X;" % (0x21 if c == 0x7f else c))
+    return out.replace(b"\t", b"\t" if tab == 0 else b" " * max(tab, 0))
+
+
+def modern_converted(java, tab=0):
+    """A -modern conversion: the frame; each line starts with its own anchor, its spans
+    open and close in turn and none is left open at its end; without the tags, the input."""
+    def check(html):
+        assert html.startswith(MODERN_HEAD) and html.endswith(MODERN_FOOT), "the frame is missing: %r ... %r" % (
+            html[:40], html[-40:])
+        body = html[len(MODERN_HEAD):len(html) - len(MODERN_FOOT)]
+        got = MODERN_TAG.sub(b"", body)
+        if b"<" in got:
+            at = got.index(b"<")
+            raise AssertionError("a '<' that starts no tag of -modern: %r" % got[max(0, at - 40):at + 40])
+        want = modern_text(java, tab)
+        assert got == want, "text differs at byte %d" % first_difference(got, want)
+        lines = LINE_END.split(body)
+        if lines and lines[-1] == b"":
+            lines.pop()
+        for number, line in enumerate(lines, 1):
+            anchor = b"<a id=L%d></a>" % number
+            assert line.startswith(anchor), "line %d does not start with its anchor: %r" % (number, line[:40])
+            tags = [m.group(0) for m in MODERN_TAG.finditer(line, len(anchor))]
+            opens = tags[0::2]
+            assert all(t.startswith(b"<span") for t in opens) and tags[1::2] == [b"</span>"] * (len(tags) // 2) \
+                and len(tags) % 2 == 0, "line %d: spans not well formed: %r" % (number, tags[:6])
+    return check
+
+
 def first_difference(a, b):
     n = min(len(a), len(b))
     return next((i for i in range(n) if a[i] != b[i]), n)
@@ -102,6 +145,11 @@ class Case:
 
 def conversion(name, java, **kw):
     return Case(name, java, converted(java, _tab(kw)), stderr_for(NO_TAGS, DONE), **kw)
+
+
+def modern(name, java, tab=0):
+    args = ["-modern"] + (["-tab=%d" % tab] if tab else [])
+    return Case(name, java, modern_converted(java, tab), stderr_for(NO_TAGS, DONE), args=args)
 
 
 def too_large(name, java, html=None):
@@ -181,6 +229,20 @@ def cases():
         conversion("100k-unclosed-string-openers-in-comment", b"/* " + b'"\n' * 100000),
         Case("string-opened-then-100k-block-comment-openers", b'"' + b"/*\n" * 100000,
              HEAD + STRING + b'"' + (COMMENT + b"/*\n") * 100000 + FOOT, stderr_for(NO_TAGS, DONE)),
+        # --- -modern: no limit, no failure, every byte kept -----------------------------
+        modern("modern-random-bytes", random_bytes),
+        modern("modern-all-256-byte-values", every_byte),
+        modern("modern-all-256-byte-values-tab-3", every_byte, tab=3),
+        modern("modern-10mb-without-line-feed", plain_line),
+        modern("modern-10mb-without-line-feed-after-open-comment", b"/*" + plain_line),
+        modern("modern-10mb-string-without-line-feed", b'"' + plain_line),
+        modern("modern-10mb-unclosed-text-block", b'"""\n' + b'ab "" \\""" \\\n' * (mb10 // 14)),
+        modern("modern-100k-block-comment-openers", b"/*\n" * 100000),
+        modern("modern-100k-block-comment-openers-on-one-line", b"/*" * 100000),
+        modern("modern-100k-double-quotes-on-own-lines", b'"\n' * 100000),
+        modern("modern-a-million-single-quotes", b"'" * 1000000),
+        modern("modern-backslash-runs", (b'"' + b"\\" * 5000 + b'"\r\n' + b'"' + b"\\" * 4999 + b'"\r') * 200),
+        modern("modern-cr-only-and-mixed-line-ends", b"/* a\r b\r\n c\n*/ x\r\r\n\n\r"),
         # --- tags.qmk ---------------------------------------------------------------
         Case("tags-empty", sample, converted(sample), stderr_for(PARSING + parse_error(0) + PARSED, DONE),
              tags=b""),

@@ -1,0 +1,37 @@
+#include "driver/conversion.h"
+
+#include "driver/standard_input.h"
+
+#include "emit/document_frame.h"
+#include "emit/emitter_set.h"
+#include "emit/modern_document.h"
+#include "emit/modern_html.h"
+#include "scanner/modern_lexer.h"
+#include "scanner/scanner_engine.h"
+#include "support/text_input.h"
+
+namespace {
+
+void writeDefaultFragment() {
+    writePlainLine("<pre>");
+    writePlainLine("<tt>");
+    convertStandardInput();
+    writePlainLine("</tt>");
+    writePlainLine("</pre>");
+}
+
+// Raw standard input, on this thread: the lexer sees every byte, carriage returns and
+// byte 26 included.
+void writeModernFragment() {
+    FdSource input(0);
+    ModernHtmlSink sink;
+    sink.begin();
+    ScanStatus status = scanModern(input, sink);
+    if (status != ScanStatus::done) scanFailed(status);
+    sink.end();
+}
+
+}  // namespace
+
+const Conversion defaultConversion = {writeDocumentHead, writeDefaultFragment, writeDocumentFoot};
+const Conversion modernConversion = {writeModernDocumentHead, writeModernFragment, writeModernDocumentFoot};

@@ -1,0 +1,61 @@
+#pragma once
+// The HTML5 of "-modern", written to outputStream as it is at each write (like the
+// default mode's emitters): the lexer's tokens as <span class=...> with one-letter class
+// names, inside <pre class="qm"><code> ... </code></pre>.
+//
+// Every line of the HTML stands alone: it begins with its anchor, <a id=L12></a> (the
+// cheapest form that links with #L12 and can carry the gutter number as generated
+// content, which copy and paste leave out), and a token that goes on over a line end is
+// closed before it and reopened after the next line's anchor. No element is ever left
+// empty: a span is opened with the first byte of its text, so an empty line inside a
+// comment carries only its anchor.
+//
+// Text: "&", "<" and ">" become references; a tab follows tabWidth as in the default
+// mode; the bytes HTML5 forbids as text (C0 controls other than tab, line feed, form feed
+// and carriage return, and DEL) become a numeric reference to their Control Picture,
+// U+2400 + the byte (DEL: U+2421), which reads the same under any charset. Every other
+// byte is written as it stands, so UTF-8 passes through. Line ends are written as the
+// source has them; an HTML parser reads each one as a line feed.
+#include "scanner/modern_lexer.h"
+
+/// A token kind's names: in the tag table ("keyword") and in the HTML ("k").
+struct ModernKind {
+    TokenKind kind;
+    const char* tagName;
+    char className;
+};
+/// In the order of TokenKind.
+extern const ModernKind modernKinds[5];
+
+/// The class of the fragment's <pre>.
+extern const char* const modernFragmentClass;
+
+/// Text of one line as "-modern" writes it: escaped, tabs expanded, controls shown as
+/// their pictures. Also the document title's text.
+void writeModernText(Text text);
+
+class ModernHtmlSink final : public TokenSink {
+public:
+    /// The fragment's start tags.
+    void begin();
+    /// The fragment's end tags and a line end.
+    void end();
+
+    void text(Text text) override;
+    void open(TokenKind kind) override;
+    void close() override;
+    void lineEnd(Text terminator) override;
+
+private:
+    void startLine();
+
+    // The current line number in decimal, counted up in place: no division per line.
+    // Right-aligned in the buffer; digitsFrom_ is where it begins (none yet: line 0).
+    static constexpr int kDigits = 24;
+    char digits_[kDigits] = {};
+    int digitsFrom_ = kDigits;
+    bool lineStarted_ = false;
+    bool tokenOpen_ = false;  // between open and close
+    bool spanOpen_ = false;   // its <span> is written and not yet closed
+    TokenKind kind_ = TokenKind::keyword;
+};

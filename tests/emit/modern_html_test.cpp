@@ -1,0 +1,123 @@
+#include "emit/modern_html.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "emit/modern_document.h"
+#include "support/test_io.h"
+
+namespace {
+
+// A token stream written as a script: "[k" opens a keyword (k t s c n as in the class
+// names), "]" closes it, "|" is a line feed, "~" a CR LF, "^" a lone CR, "`" cuts the text
+// into two pieces; every other byte is text.
+std::string render(const std::string& script, int tabs = 0) {
+    HtmlCapture out(tabs);
+    ModernHtmlSink sink;
+    std::string piece;
+    auto flush = [&] {
+        if (!piece.empty()) sink.text(Text(piece.data(), piece.size()));
+        piece.clear();
+    };
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        char c = script[i];
+        if (c == '[' || c == ']' || c == '|' || c == '~' || c == '^' || c == '`') flush();
+        switch (c) {
+        case '[': {
+            std::string kinds = "ktscn";
+            sink.open(modernKinds[kinds.find(script[++i])].kind);
+            break;
+        }
+        case ']': sink.close(); break;
+        case '|': sink.lineEnd(Text("\n", 1)); break;
+        case '~': sink.lineEnd(Text("\r\n", 2)); break;
+        case '^': sink.lineEnd(Text("\r", 1)); break;
+        case '`': break;
+        default: piece += c;
+        }
+    }
+    flush();
+    return out.text();
+}
+
+struct SinkCase {
+    const char* name;
+    std::string script;
+    std::string html;
+};
+
+TEST(ModernHtml, Cases) {
+    const SinkCase cases[] = {
+        {"nothing, no line", "", ""},
+        {"a line without its end", "a", "<a id=L1></a>a"},
+        {"an empty last line has no anchor", "a|", "<a id=L1></a>a\n"},
+        {"empty lines keep their anchors", "||", "<a id=L1></a>\n<a id=L2></a>\n"},
+        {"a token", "[kint] x|y", "<a id=L1></a><span class=k>int</span> x\n<a id=L2></a>y"},
+        {"adjacent tokens are two spans", "[tint][n1]", "<a id=L1></a><span class=t>int</span><span class=n>1</span>"},
+        {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1></a><span class=s>\"ab\"</span>"},
+        {"a token over lines is closed and reopened; an empty line inside stays empty",
+         "[c/* a||  b */]",
+         "<a id=L1></a><span class=c>/* a</span>\n<a id=L2></a>\n<a id=L3></a><span class=c>  b */</span>"},
+        {"a token that ends at a line end leaves the next line plain", "[c// x]|y",
+         "<a id=L1></a><span class=c>// x</span>\n<a id=L2></a>y"},
+        {"markup characters", "a&b<c>d\"e'", "<a id=L1></a>a&amp;b&lt;c&gt;d\"e'"},
+        {"escaped inside tokens too", "[s\"<&>\"]", "<a id=L1></a><span class=s>\"&lt;&amp;&gt;\"</span>"},
+        {"forbidden controls as their pictures", std::string("\0\x01\x08\x0b\x0e\x1f\x7f", 7),
+         "<a id=L1></a>&#x2400;&#x2401;&#x2408;&#x240B;&#x240E;&#x241F;&#x2421;"},
+        {"tab and form feed stay", "\t\f", "<a id=L1></a>\t\f"},
+        {"UTF-8 and invalid bytes as they are", "\xc3\xa4\xe2\x82\xac\xff\xc3", "<a id=L1></a>\xc3\xa4\xe2\x82\xac\xff\xc3"},
+        {"terminators as they stand", "a~b^c|", "<a id=L1></a>a\r\n<a id=L2></a>b\r<a id=L3></a>c\n"},
+    };
+    for (const SinkCase& c : cases) EXPECT_EQ(render(c.script), c.html) << c.name;
+}
+
+TEST(ModernHtml, TabsFollowTheTabWidth) {
+    EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1></a><span class=c>   </span>   ");
+}
+
+TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
+    std::string script;
+    for (int i = 0; i < 1001; ++i) script += '|';
+    std::string html = render(script);
+    std::string expected;
+    for (int i = 1; i <= 1001; ++i) expected += "<a id=L" + std::to_string(i) + "></a>\n";
+    EXPECT_EQ(html, expected);
+}
+
+TEST(ModernHtml, FragmentFrame) {
+    HtmlCapture out;
+    ModernHtmlSink sink;
+    sink.begin();
+    sink.open(TokenKind::comment);
+    sink.text("/**/");
+    sink.close();
+    sink.end();
+    EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1></a><span class=c>/**/</span></code></pre>\n");
+}
+
+TEST(ModernHtml, StylesheetRulesFollowTheTags) {
+    auto* list = new TagList;
+    auto add = [&](const char* kind, const char* colour, int options) {
+        auto* e = new TagEntry(kind, colour ? findColour(colour)->value : nullptr);
+        e->options = options;
+        list->append(e);
+    };
+    add("keyword", nullptr, 0);                            // neither colour nor options: no rule
+    add("type", nullptr, bold | underline);                // options without colour
+    add("string", "red", bold | italics | underline);      // everything
+    add("comment", "brown", italics);                      // "number" has no row: no rule
+    setTagList(list);
+    HtmlCapture out;
+    writeModernStylesheet();
+    std::string css = out.text();
+    setTagList(nullptr);
+    EXPECT_EQ(css.find("pre.qm .k"), std::string::npos);
+    EXPECT_EQ(css.find("pre.qm .n"), std::string::npos);
+    EXPECT_NE(css.find("pre.qm .t { font-weight: bold; text-decoration: underline; }\n"), std::string::npos);
+    EXPECT_NE(css.find("pre.qm .s { color: #FF0000; font-weight: bold; font-style: italic; text-decoration: underline; }\n"),
+              std::string::npos);
+    EXPECT_NE(css.find("pre.qm .c { color: #9A1900; font-style: italic; }\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Every -modern -doc page must be valid HTML5: parsed by html5lib in strict mode
+(any parse error fails) and passed by tidy without a single warning.
+
+The pages are made from JDK class-library sources (src.zip of openjdk-17), a sample
+spread evenly over the sorted file list by default, every file with --all, plus the
+browser fixtures. The -css stylesheet is also checked, inside a minimal page.
+
+Usage: check_valid.py --binary BIN [--sample N | --all] [--src-zip ZIP] [--jobs N]
+Exit status: 0 all valid, 1 an invalid page, 77 html5lib, tidy or src.zip missing.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+DEFAULT_ZIP = "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip"
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's python3-html5lib lives there
+
+try:
+    import html5lib
+except ImportError:
+    html5lib = None
+
+
+def skip(why):
+    print("check_valid: %s, skipping" % why)
+    sys.exit(77)
+
+
+def html5_errors(page):
+    parser = html5lib.HTMLParser(strict=True)
+    try:
+        parser.parse(page)
+    except html5lib.html5parser.ParseError as e:
+        return "html5lib: %s" % e
+    return None
+
+
+def tidy_warnings(path):
+    proc = subprocess.run(["tidy", "-q", "-e", path], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=120)
+    text = proc.stdout.decode("utf-8", errors="replace").strip()
+    if proc.returncode != 0 or text:
+        return "tidy (status %d): %s" % (proc.returncode, text[:1500])
+    return None
+
+
+def check_page(binary, index, name, data, workdir):
+    """Converts data (named name) with -modern -doc; returns a failure text or None."""
+    base = os.path.join(workdir, "%d" % index)
+    os.makedirs(base, exist_ok=True)
+    source = os.path.join(base, os.path.basename(name))
+    with open(source, "wb") as f:
+        f.write(data)
+    page = source + ".html"
+    proc = subprocess.run([binary, source, page, "-modern", "-doc"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, timeout=120)
+    try:
+        if proc.returncode != 0:
+            return "quillmark exited with %d: %s" % (proc.returncode, proc.stderr.decode(errors="replace"))
+        with open(page, "rb") as f:
+            html = f.read()
+        return html5_errors(html) or tidy_warnings(page)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def stylesheet_page(binary):
+    proc = subprocess.run([binary, "-css"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    if proc.returncode != 0:
+        return None
+    return (b'<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>css</title>\n<style>\n' +
+            proc.stdout + b'</style>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--src-zip", default=DEFAULT_ZIP)
+    parser.add_argument("--sample", type=int, default=200, help="number of JDK files (default 200)")
+    parser.add_argument("--all", action="store_true", help="every .java file of src.zip")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    args = parser.parse_args()
+
+    if html5lib is None:
+        if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.access(SYSTEM_PYTHON, os.X_OK):
+            os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+        skip("no html5lib (python3-html5lib)")
+    if shutil.which("tidy") is None:
+        skip("no tidy")
+    if not os.path.exists(args.src_zip):
+        skip("no %s" % args.src_zip)
+    binary = os.path.abspath(args.binary)
+
+    inputs = []
+    fixtures = os.path.join(REPO, "tests", "browser", "fixtures")
+    for name in sorted(os.listdir(fixtures)):
+        with open(os.path.join(fixtures, name), "rb") as f:
+            inputs.append((name, f.read()))
+    with zipfile.ZipFile(args.src_zip) as z:
+        names = sorted(n for n in z.namelist() if n.endswith(".java"))
+        if not args.all and args.sample < len(names):
+            step = len(names) / args.sample
+            names = [names[int(i * step)] for i in range(args.sample)]
+        inputs += [(n, z.read(n)) for n in names]
+
+    failures = []
+    css = stylesheet_page(binary)
+    if css is None:
+        failures.append(("-css", "quillmark -css failed"))
+    workdir = tempfile.mkdtemp(prefix="quillmark-valid-")
+    try:
+        if css is not None:
+            css_page = os.path.join(workdir, "css.html")
+            with open(css_page, "wb") as f:
+                f.write(css)
+            error = html5_errors(css) or tidy_warnings(css_page)
+            if error:
+                failures.append(("-css", error))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = pool.map(lambda item: (item[1][0], check_page(binary, item[0], *item[1], workdir)),
+                               enumerate(inputs))
+            failures += [(name, error) for name, error in results if error]
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    for name, error in failures[:20]:
+        print("not ok - %s: %s" % (name, error))
+    print("%d pages checked (html5lib strict, tidy -q -e), %d invalid" % (len(inputs) + 1, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
