@@ -38,6 +38,7 @@ SKIP = 77
 SAMPLE_SIZE = 300
 CHUNK = 7  # bytes per read in the second run of the lexer
 SOUP_FILES = 300
+LONG_TOKEN_FILES = 8  # with the soup: files whose tokens outgrow every read and buffer
 
 
 def say(message):
@@ -259,9 +260,12 @@ def main():
             files = fixtures + extract(src_zip, every, os.path.join(work, "src"))
             where = "%s, %s" % (src_zip, "all files" if every == 1 else "every %dth file" % every)
         soup = token_soup.write_soup_files(os.path.join(work, "soup"), args.soup, args.seed)
+        if args.soup:
+            soup += token_soup.write_long_token_files(os.path.join(work, "soup"), LONG_TOKEN_FILES, args.seed)
         files += soup
         if soup:
-            where += ", %d files of token soup (seed %d)" % (len(soup), args.seed)
+            where += ", %d files of token soup (seed %d), %d of them with long tokens" % (
+                len(soup), args.seed, LONG_TOKEN_FILES)
         list_file = os.path.join(work, "files")
         with open(list_file, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in files))

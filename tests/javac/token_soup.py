@@ -101,13 +101,16 @@ def string(rng):
     return '"' + "".join(rng.choice(STRING_BITS) for _ in range(rng.randint(0, 6))) + '"'
 
 
+def text_block_body(body):
+    """Text-block content that the closing delimiter, and only it, ends."""
+    while '"""' in body:
+        body = body.replace('"""', '""\\"')
+    return body + "x"
+
+
 def text_block(rng):
     body = "".join(rng.choice(TEXT_BLOCK_BITS) for _ in range(rng.randint(0, 10)))
-    # The content may not end in a quote or a lone backslash right before the closing
-    # delimiter, or the delimiter would read differently.
-    while body.endswith(("\"", "\\")) and not body.endswith("\\\\"):
-        body += "x"
-    return '"""' + rng.choice(("", " ", "\t")) + rng.choice(LINE_ENDS) + body + '"""'
+    return '"""' + rng.choice(("", " ", "\t")) + rng.choice(LINE_ENDS) + text_block_body(body) + '"""'
 
 
 def char(rng):
@@ -168,5 +171,51 @@ def write_soup_files(directory, count, seed, size=2000):
         path = os.path.join(directory, "Soup%04d.java" % i)
         with open(path, "wb") as f:
             f.write(soup(rng, size))
+        paths.append(path)
+    return paths
+
+
+def long_piece(rng, size):
+    """One token (or run of white space) of about `size` characters, of a random kind."""
+    def run(bits):
+        out = []
+        n = 0
+        while n < size:
+            bit = rng.choice(bits)
+            out.append(bit)
+            n += len(bit)
+        return "".join(out)
+
+    kind = rng.randrange(8)
+    if kind == 0:
+        return "/*" + (" " + run(COMMENT_BITS + LINE_ENDS)).replace("*/", "* /") + "*/"
+    if kind == 1:
+        return "//" + run(COMMENT_BITS) + rng.choice(LINE_ENDS)
+    if kind == 2:
+        return '"' + run(STRING_BITS) + '"'
+    if kind == 3:
+        return '"""\n' + text_block_body(run(TEXT_BLOCK_BITS)) + '"""'
+    if kind == 4:
+        return "w" + run(("a", "Z", "_", "$", "9", "\u00f6", "\U0001d400", "\u00ad", "\\u0041"))
+    if kind == 5:
+        return "1." + "0" * size + "1e1d"
+    if kind == 6:
+        return "0xf" + run(("f", "_0", "A")) + "L" if rng.random() < 0.5 else "0b1" + run(("0", "1", "_1"))
+    return run(BLANKS + LINE_ENDS)
+
+
+def write_long_token_files(directory, count, seed, tokens=6, size=60000):
+    """`count` files of soup with tokens far longer than any read or buffer; their paths."""
+    os.makedirs(directory, exist_ok=True)
+    rng = random.Random(seed)
+    paths = []
+    for i in range(count):
+        parts = []
+        for _ in range(tokens):
+            parts.append(soup(rng, 300).decode("utf-8"))
+            parts.append(" " + long_piece(rng, rng.randint(size // 4, size)) + " ")
+        path = os.path.join(directory, "LongTokens%02d.java" % i)
+        with open(path, "wb") as f:
+            f.write("".join(parts).encode("utf-8"))
         paths.append(path)
     return paths
