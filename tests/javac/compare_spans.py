@@ -19,6 +19,7 @@ the status is 1 on any difference, 0 when all agree, 77 (skipped) when the JDK 1
 sources are missing on a developer's machine. Under CI (CI set) a missing JDK fails.
 """
 import argparse
+import collections
 import glob
 import os
 import shutil
@@ -140,7 +141,7 @@ def describe(data, span):
 
 
 def compare_file(path, javac, modern):
-    """(spans compared, differing spans, first-difference report or None)."""
+    """(javac's spans compared, differing spans, first-difference report or None)."""
     j_spans, cutoff = javac
     m_spans = modern
     if cutoff is not None:
@@ -150,7 +151,7 @@ def compare_file(path, javac, modern):
         m_spans = [s for s in m_spans if s[2] <= cutoff]
     differing = len(set(j_spans) ^ set(m_spans))
     if j_spans == m_spans:
-        return len(j_spans), 0, None
+        return j_spans, 0, None
     i = 0
     while i < len(j_spans) and i < len(m_spans) and j_spans[i] == m_spans[i]:
         i += 1
@@ -161,7 +162,7 @@ def compare_file(path, javac, modern):
     at = min(s[1] for s in (j, m) if s is not None)
     report = "%s: first difference at byte %d\n  javac:  %s\n  modern: %s\n%s" % (
         path, at, describe(data, j), describe(data, m), line_context(data, at))
-    return len(j_spans), max(differing, 1), report
+    return j_spans, max(differing, 1), report
 
 
 def visible(text):
@@ -303,6 +304,8 @@ def main():
             say("%s: the spans differ when the lexer reads %d bytes at a time" % (path, CHUNK))
         compared = differing = mismatched = cut = 0
         soup_set = set(soup)
+        kinds = collections.Counter()
+        soup_compared = 0
         kept = None
         for path in files:
             if path not in javac_files or path not in modern_files:
@@ -311,8 +314,11 @@ def main():
                 continue
             if javac_files[path][1] is not None:
                 cut += 1
-            n, d, report = compare_file(path, javac_files[path], modern_files[path])
-            compared += n
+            spans, d, report = compare_file(path, javac_files[path], modern_files[path])
+            compared += len(spans)
+            if path in soup_set:
+                soup_compared += len(spans)
+            kinds.update(kind for kind, _, _ in spans)
             differing += d
             if report:
                 mismatched += 1
@@ -327,8 +333,8 @@ def main():
             size = sum(os.path.getsize(p) for p in soup)
             before = sum(min(javac_files[p][1], os.path.getsize(p)) if javac_files.get(p, [0, None])[1] is not None
                          else os.path.getsize(p) for p in soup)
-            say("token soup: %d of %d bytes (%.0f%%) lie before javac's first lexical error"
-                % (before, size, 100.0 * before / size))
+            say("token soup: %d files, %d javac spans compared; %d of %d bytes (%.0f%%) lie before "
+                "javac's first lexical error" % (len(soup), soup_compared, before, size, 100.0 * before / size))
         for line in (broken + javac_notes)[:args.show]:
             say(line)
         expected_failures = check_expected(javac_files)
@@ -337,6 +343,7 @@ def main():
         "%d files whose text the lexer changed, %d files compared up to a javac lexical error, "
         "%d files whose spans depend on read sizes, %d stretches javac skipped unexplained"
         % (len(files), compared, differing, mismatched, len(broken), cut, len(moved), len(javac_notes)))
+    say("javac's spans compared by kind: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
     if mismatched or broken or moved or javac_notes or expected_failures:
         say("FAILED")
         return 1
