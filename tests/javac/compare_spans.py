@@ -6,9 +6,12 @@ finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpa
 says how javac's tokens are mapped), and the text the lexer delivers must be the file
 (modern_spans checks that itself), also when it reads a few bytes at a time. The
 hand-made edge cases in fixtures/ are compared in every run, and javac's view of them
-must also be the one written in fixtures/*.expected.
+must also be the one written in fixtures/*.expected. With --quillmark, every file is also
+converted with -modern, and the page read back (page_spans.py) must show the source and
+javac's spans, each cut at its line ends.
 
-    compare_spans.py --modern-spans BIN            a sample: every Nth file of src.zip
+    compare_spans.py --modern-spans BIN [--quillmark BIN]
+                                                   a sample: every Nth file of src.zip
     compare_spans.py --modern-spans BIN --all      every .java file of src.zip
     compare_spans.py --modern-spans BIN FILE...    the given files only
     --soup N, --seed S                             N files of random token soup besides
@@ -20,6 +23,7 @@ sources are missing on a developer's machine. Under CI (CI set) a missing JDK fa
 """
 import argparse
 import collections
+import concurrent.futures
 import glob
 import os
 import shutil
@@ -28,6 +32,7 @@ import sys
 import tempfile
 import zipfile
 
+import page_spans
 import token_soup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -140,7 +145,7 @@ def describe(data, span):
     return "%s %d %d %r" % (kind, start, end, text.decode("utf-8", "replace"))
 
 
-def compare_file(path, javac, modern):
+def compare_file(path, javac, modern, label="modern"):
     """(javac's spans compared, differing spans, first-difference report or None)."""
     j_spans, cutoff = javac
     m_spans = modern
@@ -160,9 +165,47 @@ def compare_file(path, javac, modern):
     with open(path, "rb") as f:
         data = f.read()
     at = min(s[1] for s in (j, m) if s is not None)
-    report = "%s: first difference at byte %d\n  javac:  %s\n  modern: %s\n%s" % (
-        path, at, describe(data, j), describe(data, m), line_context(data, at))
+    report = "%s: first difference at byte %d\n  %-7s %s\n  %-7s %s\n%s" % (
+        path, at, "javac:", describe(data, j), label + ":", describe(data, m), line_context(data, at))
     return j_spans, max(differing, 1), report
+
+
+def convert(quillmark, path, work):
+    """The -modern fragment of one file, or a message saying why there is none."""
+    result = subprocess.run([quillmark, path, "-", "-modern"], capture_output=True, cwd=work)
+    if result.returncode != 0:
+        return None, "quillmark -modern failed (status %d): %s" % (
+            result.returncode, result.stderr.decode("utf-8", "replace").strip())
+    return result.stdout, None
+
+
+def check_pages(quillmark, files, javac_files, work, show, keep):
+    """Every page's text is its source and its spans are javac's, cut at line ends.
+
+    (pieces compared, pages that disagree)."""
+    compared = bad = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        pages = pool.map(lambda p: convert(quillmark, p, work), files)
+        for path, (page, failure) in zip(files, pages):
+            with open(path, "rb") as f:
+                data = f.read()
+            problems = [failure] if failure else []
+            if page is not None:
+                text, pieces, problems = page_spans.read_page(page)
+                if text != data:
+                    at = next((i for i, (a, b) in enumerate(zip(text, data)) if a != b), min(len(text), len(data)))
+                    problems.append("the page text is not the source from byte %d on" % at)
+            report = None
+            if not problems and path in javac_files:
+                spans, cutoff = javac_files[path]
+                want = page_spans.line_pieces(data, spans)
+                got_spans, _, report = compare_file(path, (want, cutoff), pieces, "page")
+                compared += len(got_spans)
+            if problems or report:
+                bad += 1
+                if bad <= show:
+                    print(report or "%s: %s" % (keep(path), "; ".join(problems)), flush=True)
+    return compared, bad
 
 
 def visible(text):
@@ -230,6 +273,7 @@ def main():
     parser.add_argument("--every", type=int, help="every Nth file of src.zip (default: about %d files)" % SAMPLE_SIZE)
     parser.add_argument("--src-zip", help="the JDK sources (default: those of openjdk-17-source)")
     parser.add_argument("--java", help="java launcher of a JDK 17")
+    parser.add_argument("--quillmark", help="also compare what quillmark -modern writes, page by page")
     parser.add_argument("--show", type=int, default=20, help="files whose first difference is shown")
     parser.add_argument("--soup", type=int, default=SOUP_FILES,
                         help="files of random token soup compared too (default %(default)s)")
@@ -238,6 +282,8 @@ def main():
                         help="write javac's view of the fixtures into their .expected files and stop")
     parser.add_argument("files", nargs="*", help="compare these files instead of the JDK's")
     args = parser.parse_args()
+    if args.quillmark:
+        args.quillmark = os.path.abspath(args.quillmark)  # it runs in a folder of its own
 
     java = find_java(args.java)
     if not java:
@@ -306,7 +352,17 @@ def main():
         soup_set = set(soup)
         kinds = collections.Counter()
         soup_compared = 0
-        kept = None
+        kept = []
+
+        def keep(path):
+            """The soup goes with the temporary folder: what disagreed is kept elsewhere."""
+            if path not in soup_set:
+                return path
+            if not kept:
+                kept.append(tempfile.mkdtemp(prefix="quillmark-javac-soup-"))
+            shutil.copy(path, kept[0])
+            return os.path.join(kept[0], os.path.basename(path))
+
         for path in files:
             if path not in javac_files or path not in modern_files:
                 say("FAILED: no spans of %s from %s" % (path, "javac" if path not in javac_files else "modern_spans"))
@@ -322,11 +378,7 @@ def main():
             differing += d
             if report:
                 mismatched += 1
-                if path in soup_set:
-                    # The soup goes with the temporary folder; keep what disagreed.
-                    kept = kept or tempfile.mkdtemp(prefix="quillmark-javac-soup-")
-                    shutil.copy(path, kept)
-                    report = report.replace(path, os.path.join(kept, os.path.basename(path)))
+                report = report.replace(path, keep(path))
                 if mismatched <= args.show:
                     print(report, flush=True)
         if soup:
@@ -338,13 +390,18 @@ def main():
         for line in (broken + javac_notes)[:args.show]:
             say(line)
         expected_failures = check_expected(javac_files)
+        pieces = bad_pages = 0
+        if args.quillmark:
+            pieces, bad_pages = check_pages(args.quillmark, files, javac_files, work, args.show, keep)
+            say("pages of quillmark -modern: %d files, %d javac span pieces (cut at line ends) compared, "
+                "%d pages that disagree" % (len(files), pieces, bad_pages))
 
     say("%d files, %d javac spans compared, %d differing spans in %d files, "
         "%d files whose text the lexer changed, %d files compared up to a javac lexical error, "
         "%d files whose spans depend on read sizes, %d stretches javac skipped unexplained"
         % (len(files), compared, differing, mismatched, len(broken), cut, len(moved), len(javac_notes)))
     say("javac's spans compared by kind: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
-    if mismatched or broken or moved or javac_notes or expected_failures:
+    if mismatched or broken or moved or javac_notes or expected_failures or bad_pages:
         say("FAILED")
         return 1
     say("passed")
