@@ -97,6 +97,7 @@ public final class JavacSpans {
     static final class RecordingTokenizer extends JavaTokenizer {
         final Ranges skipped = new Ranges();   // white space and comments, in order
         final Ranges comments = new Ranges();
+        boolean lineCommentAtEnd;  // a line comment ran to the end: javac reports none such
 
         RecordingTokenizer(ScannerFactory factory, char[] text, int length) {
             super(factory, text, length);
@@ -108,9 +109,6 @@ public final class JavacSpans {
             comments.add(pos, endPos);
             return super.processComment(pos, endPos, style);
         }
-
-        /** A line comment ran to the end of the input: javac reports none such. */
-        boolean lineCommentAtEnd;
 
         @Override
         protected void skipToEOLN() {
