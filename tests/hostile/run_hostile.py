@@ -18,11 +18,15 @@ starts with its anchor and closes every span it opens.
 
 import argparse
 import os
+import pathlib
 import random
 import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from java_words import KEYWORDS, TYPE_NAMES  # noqa: E402
 
 TIMEOUT = 300  # seconds; only guards against a hang (10 MB cases under sanitizers)
 
@@ -191,8 +195,15 @@ def cases():
     zero_at_limit = bytearray(spaced)
     zero_at_limit[100 + 8191] = 0
 
+    # Every listed word after bytes that end no word of the rules, and a near miss of it
+    # that is one identifier: the built binary knows the same words as the list.
+    words = [(w.encode(), KEYWORD) for w in KEYWORDS] + [(w.encode(), TYPE) for w in TYPE_NAMES]
+    every_word = b"".join(b"$" + w + b"\xe9" + w + b"_1\n" for w, _ in words)
+    every_word_html = b"".join(b"$" + kind + w + END + b"\xe9" + w + b"_1\n" for w, kind in words)
+
     return [
         # --- Java input -------------------------------------------------------------
+        Case("every-listed-word", every_word, HEAD + every_word_html + FOOT, stderr_for(NO_TAGS, DONE)),
         conversion("random-bytes", random_bytes),
         conversion("random-bytes-without-byte-26", random_no_eof),
         Case("all-256-byte-values", every_byte, HEAD + head26 + FOOT, stderr_for(NO_TAGS, DONE)),

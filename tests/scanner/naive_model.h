@@ -1,7 +1,7 @@
 #pragma once
 // A slow, deliberately naive reference scanner for the tests. Every token rule is a
-// matcher object that is tried at every position; the longest match wins, the lowest
-// rule number on ties. The token limit is applied literally: an attempt fails when it
+// matcher object that is tried at every position; the longest match wins, the rule
+// listed first on ties. The token limit is applied literally: an attempt fails when it
 // has to look at a position that ends a piece of input or holds a zero byte with
 // YYLMAX-1 or more of its characters before it, or when its match has YYLMAX or more.
 // It shares nothing with the real engine but the word tables and the dispatch
