@@ -29,18 +29,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "emit/emitter_set.h"
 #include "scanner/naive_model.h"
-#include "scanner/parallel_scan.h"
 #include "scanner/scanner_engine.h"
-#include "support/output_stream.h"
+#include "support/scan_string.h"
 #include "support/settings.h"
-#include "support/test_io.h"
-#include "support/text_input.h"
 #include "tags/tag_table.h"
 
 namespace {
@@ -166,52 +162,30 @@ std::string expectedText(const std::string& cleaned, int tabs) {
     return text;
 }
 
-struct Run {
-    std::string html;
-    ScanStatus status;
-};
-
-// Every conversion writes into a fresh string-backed stream.
-template <typename Convert>
-Run collect(Convert convert) {
-    std::string html;
-    auto stream = std::make_unique<OutputStream>(&html);
-    outputStream = stream.get();
-    ScanStatus status = convert();
-    stream->flush();
-    outputStream = nullptr;
-    return {html, status};
-}
+using Run = ScanResult;
 
 Run scan(const std::string& input, std::size_t chunk, bool interactive, long failAfter) {
-    return collect([&] {
-        MemorySource source(input, chunk, failAfter);
-        auto text = std::make_unique<TextInput>(source, interactive);
-        return scanStream(*text);
-    });
-}
-
-// Chunks, checkpoints and outputs small enough for every seam to be crossed often.
-ParallelPlan smallPlan(int choice) {
-    ParallelPlan plan;
-    plan.workers = choice;
-    plan.chunkSize = choice == 1 ? 16 : choice == 2 ? 300 : 5000;
-    plan.lineLimit = choice == 1 ? 64 : choice == 2 ? 2048 : 65536;
-    plan.checkpointGap = choice == 1 ? 3 : choice == 2 ? 40 : 700;
-    plan.outputCapacity = choice == 1 ? 200 : choice == 2 ? 2000 : 1 << 16;
-    return plan;
+    ScanOptions options;
+    options.tabs = tabWidth;
+    options.readSize = chunk;
+    options.interactive = interactive;
+    options.failAfter = failAfter;
+    return scanString(Scanner::engine, input, options);
 }
 
 Run scanInChunks(const std::string& input, std::size_t chunk, long failAfter, int choice) {
-    return collect([&] {
-        MemorySource source(input, chunk, failAfter);
-        auto text = std::make_unique<TextInput>(source, false);
-        return runParallel(*text, smallPlan(choice));
-    });
+    ScanOptions options;
+    options.tabs = tabWidth;
+    options.readSize = chunk;
+    options.failAfter = failAfter;
+    options.plan = smallPlan(choice - 1);
+    return scanString(Scanner::chunked, input, options);
 }
 
 Run reference(const std::string& input) {
-    return collect([&] { return naive::scanInto(input); });
+    ScanOptions options;
+    options.tabs = tabWidth;
+    return scanString(Scanner::model, input, options);
 }
 
 void checkShape(const Run& run, const std::string& cleaned, int tabs) {

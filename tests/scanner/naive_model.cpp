@@ -293,11 +293,5 @@ ScanStatus scanInto(const std::string& raw) {
     return ScanStatus::done;
 }
 
-ScanResult scan(const std::string& raw, int tabs) {
-    HtmlCapture capture(tabs);
-    ScanStatus status = scanInto(raw);
-    return {capture.text(), status};
-}
-
 }  // namespace naive
 

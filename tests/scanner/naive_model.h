@@ -8,7 +8,7 @@
 // operations, so the two can be compared byte for byte.
 #include <string>
 
-#include "support/test_io.h"
+#include "scanner/scanner_engine.h"
 
 namespace naive {
 
@@ -18,9 +18,6 @@ std::string cleanInput(const std::string& raw);
 /// Scans `raw` through the dispatch operations into whatever output and emitter set
 /// are installed, with the current tabWidth. Nothing of a failing match is written.
 ScanStatus scanInto(const std::string& raw);
-
-/// Like scanText: the default emitters, the HTML collected in a string.
-ScanResult scan(const std::string& raw, int tabs = 0);
 
 }  // namespace naive
 

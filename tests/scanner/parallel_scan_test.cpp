@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "scanner/parallel_scan.h"
-#include "support/test_io.h"
+#include "emit/emitter_set.h"
+#include "support/scan_string.h"
 
 namespace {
 
@@ -25,20 +25,14 @@ std::string javaText(int repeats) {
     return s;
 }
 
-ScanResult sequential(const std::string& input, long failAfter = -1) {
-    HtmlCapture capture(4);
-    MemorySource source(input, 1 << 20, failAfter);
-    TextInput text(source, false);
-    ScanStatus status = scanStream(text);
-    return {capture.text(), status};
-}
-
-ScanResult inChunks(const std::string& input, const ParallelPlan& plan, long failAfter = -1) {
-    HtmlCapture capture(4);
-    MemorySource source(input, 5000, failAfter);
-    TextInput text(source, false);
-    ScanStatus status = runParallel(text, plan);
-    return {capture.text(), status};
+ScanResult convert(Scanner scanner, const std::string& input, long failAfter, const ParallelPlan& plan = {}) {
+    createEmitterSet();
+    ScanOptions options;
+    options.tabs = 4;
+    options.readSize = scanner == Scanner::chunked ? 5000 : 1 << 20;
+    options.failAfter = failAfter;
+    options.plan = plan;
+    return scanString(scanner, input, options);
 }
 
 ParallelPlan plan(int workers, std::size_t chunkSize, std::size_t gap, std::size_t outputCapacity) {
@@ -51,8 +45,8 @@ ParallelPlan plan(int workers, std::size_t chunkSize, std::size_t gap, std::size
 }
 
 void expectSame(const std::string& input, const ParallelPlan& p, long failAfter = -1) {
-    ScanResult one = sequential(input, failAfter);
-    ScanResult many = inChunks(input, p, failAfter);
+    ScanResult one = convert(Scanner::engine, input, failAfter);
+    ScanResult many = convert(Scanner::chunked, input, failAfter, p);
     EXPECT_EQ(many.status, one.status) << "failAfter " << failAfter;
     ASSERT_EQ(many.html.size(), one.html.size()) << "failAfter " << failAfter;
     EXPECT_TRUE(many.html == one.html) << "failAfter " << failAfter;
