@@ -41,15 +41,6 @@
 
 namespace {
 
-struct EmitterSet {
-    TextEmitter* plain;
-    TextEmitter* keyword;
-    TextEmitter* comment;
-    TextEmitter* string;
-    TextEmitter* type;
-    TextEmitter* number;
-};
-
 // Never destroyed, like the program's own emitters and tables (a leak check at exit
 // must still find them reachable).
 std::vector<EmitterSet>& emitterSets = *new std::vector<EmitterSet>;
@@ -85,20 +76,9 @@ constexpr std::size_t kReferenceLimit = 24 * 1024;
     std::abort();
 }
 
-void useSet(const EmitterSet& s) {
-    plainEmitter = s.plain;
-    keywordEmitter = s.keyword;
-    commentEmitter = s.comment;
-    stringEmitter = s.string;
-    typeEmitter = s.type;
-    numberEmitter = s.number;
-}
-
 EmitterSet buildSet(TagList* table) {
-    setTagList(table);  // null: the defaults, installed by the first lookup
-    createEmitterSet();
-    tables.push_back(tagTable);
-    return {plainEmitter, keywordEmitter, commentEmitter, stringEmitter, typeEmitter, numberEmitter};
+    tables.push_back(table);
+    return buildEmitterSet(table);
 }
 
 TagEntry* row(const char* kind, const char* colourName, int options) {
@@ -204,7 +184,7 @@ void checkShape(const Run& run, const std::string& cleaned, int tabs) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // 0: the built-in defaults; 1: every kind with a different mix of options;
     // 2: one kind, styled but without colour, the others undecorated; 3: no rows at all.
-    emitterSets.push_back(buildSet(nullptr));
+    emitterSets.push_back(buildSet(defaultTagList()));
     auto* mixed = new TagList;
     mixed->append(row("keyword", "blue", bold));
     mixed->append(row("comment", "brown", italics | underline));
@@ -237,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.empty()) input = body;
 
     tabWidth = tabs;
-    useSet(set);
+    useEmitterSet(set);
     const std::string cleaned = naive::cleanInput(input);
 
     Run whole = scan(input, 1 << 20, false, -1);

@@ -62,10 +62,7 @@ private:
 /// <c> comment, <s> string. The kind of every piece then shows in the HTML, and a
 /// difference is easy to read.
 inline void installMarkerEmitters() {
-    createEmitterSet();
-    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
-    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
-    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
-    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
-    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
+    auto* plain = new TextEmitter;
+    auto marker = [plain](const char* element) { return new MarkupEmitter(plain, element, nullptr, nullptr); };
+    useEmitterSet({plain, marker("k"), marker("c"), marker("s"), marker("t"), marker("n")});
 }
