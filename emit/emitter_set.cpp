@@ -22,7 +22,8 @@ TextEmitter* kindEmitter(const TagList* table, TextEmitter* plain, const char* k
         const char* tag;
     } styles[] = {{bold, "b"}, {italics, "i"}, {underline, "u"}};
     for (const auto& style : styles)
-        if (entry->options & style.bit) result = new MarkupEmitter(result ? result : plain, style.tag, nullptr, nullptr);
+        if (entry->options & style.bit)
+            result = new MarkupEmitter(result ? result : plain, style.tag, nullptr, nullptr);
     return result ? result : plain;
 }
 

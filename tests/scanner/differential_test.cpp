@@ -127,8 +127,8 @@ bool agree(const char* what, std::uint32_t seed, const std::string& input) {
         for (std::size_t chunk : chunkSizes) {
             ScanResult engine = run(Scanner::engine, input, tabs, chunk);
             if (engine.html != model.html || engine.status != model.status) {
-                ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed), input, tabs, chunk, model,
-                                          engine);
+                ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed), input, tabs, chunk,
+                                          model, engine);
                 dump(what, seed, input);
                 return false;
             }

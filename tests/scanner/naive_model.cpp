@@ -58,24 +58,24 @@ enum class Pattern {
 // What a rule does when it wins; several rules may share one (every listed word is a
 // rule of its own).
 enum class Action {
-    dropCarriageReturn,   // "\r"
-    openBlockComment,     // "/*"
-    oneLineComment,       // "/*" [^\n]* "*/"
-    closeBlockComment,    // "*/" in a block comment
-    openLineComment,      // "//" in code
-    slashesInComment,     // "//" in a line comment
-    closeLineComment,     // "\n" in a line comment
-    lessThan,             // "<"
-    greaterThan,          // ">"
-    openString,           // "\"" in code
-    closeString,          // "\"" in a string
-    keyword,              // a keyword, in code
-    typeName,             // a primitive type name, in code
-    number,               // [0-9]+ in code
-    identifier,           // [A-Za-z_][A-Za-z0-9_]*
-    tab,                  // "\t"
-    otherByte,            // any byte but a line feed
-    lineFeed,             // "\n"
+    dropCarriageReturn,  // "\r"
+    openBlockComment,    // "/*"
+    oneLineComment,      // "/*" [^\n]* "*/"
+    closeBlockComment,   // "*/" in a block comment
+    openLineComment,     // "//" in code
+    slashesInComment,    // "//" in a line comment
+    closeLineComment,    // "\n" in a line comment
+    lessThan,            // "<"
+    greaterThan,         // ">"
+    openString,          // "\"" in code
+    closeString,         // "\"" in a string
+    keyword,             // a keyword, in code
+    typeName,            // a primitive type name, in code
+    number,              // [0-9]+ in code
+    identifier,          // [A-Za-z_][A-Za-z0-9_]*
+    tab,                 // "\t"
+    otherByte,           // any byte but a line feed
+    lineFeed,            // "\n"
 };
 
 struct Matcher {
@@ -294,4 +294,3 @@ ScanStatus scanInto(const std::string& raw) {
 }
 
 }  // namespace naive
-

@@ -20,4 +20,3 @@ std::string cleanInput(const std::string& raw);
 ScanStatus scanInto(const std::string& raw);
 
 }  // namespace naive
-

@@ -16,11 +16,11 @@ enum class Scanner { engine, model, chunked };
 ParallelPlan smallPlan(int variant);
 
 struct ScanOptions {
-    int tabs = 0;                          // tabWidth during the conversion
-    std::size_t readSize = 1 << 20;        // the byte source delivers at most this per read
-    long failAfter = -1;                   // >= 0: the read after this many bytes fails
-    bool interactive = false;              // the engine reads as from a terminal
-    ParallelPlan plan = smallPlan(0);      // for Scanner::chunked
+    int tabs = 0;                      // tabWidth during the conversion
+    std::size_t readSize = 1 << 20;    // the byte source delivers at most this per read
+    long failAfter = -1;               // >= 0: the read after this many bytes fails
+    bool interactive = false;          // the engine reads as from a terminal
+    ParallelPlan plan = smallPlan(0);  // for Scanner::chunked
 };
 
 struct ScanResult {
