@@ -6,24 +6,10 @@
 #include <string>
 
 #include "emit/emitter_set.h"
+#include "support/java_text.h"
 #include "support/scan_string.h"
 
 namespace {
-
-// Java with long comments and strings that span chunk ends, CRLF lines, tabs and markup.
-std::string javaText(int repeats) {
-    std::string s;
-    for (int i = 0; i < repeats; ++i) {
-        s += "/**\r\n * Entry " + std::to_string(i) + " of the <ledger>; see \"notes\".\r\n";
-        for (int j = 0; j < i % 7; ++j) s += " * a longer comment line with words, // and /* inside\n";
-        s += " */\npublic final class Entry" + std::to_string(i) + " extends Base {\n";
-        s += "\tprivate static final long ID = " + std::to_string(i * 7919) + "L; // id\n";
-        s += "\tString text = \"spans\n\tlines /* not a comment */\";\n";
-        s += "\tint f(int x) { return x > 0 ? x << 2 : -x; } /* one line */ /* open\n";
-        s += "\t   still open */ double d = 3.14e" + std::to_string(i % 30) + ";\n}\n";
-    }
-    return s;
-}
 
 ScanResult convert(Scanner scanner, const std::string& input, long failAfter, const ParallelPlan& plan = {}) {
     createEmitterSet();
