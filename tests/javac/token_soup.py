@@ -20,9 +20,13 @@ CONTEXTUAL = ("var record yield sealed permits non-sealed when module open opens
 OPERATORS = ("+ - * / % = == != < <= > >= << >> >>> >>>= ! ~ ? : :: -> && || & | ^ += -= "
              "*= /= %= &= |= ^= <<= >>= ++ -- ( ) [ ] { } ; , . ... @").split()
 # Letters outside ASCII, one of them outside the Basic Multilingual Plane (also as the
-# Unicode escapes of its surrogates), and characters javac drops from identifiers (a soft
-# hyphen, a zero-width non-joiner, DEL and other control characters, raw or escaped).
-WIDE_LETTERS = ("\u00f6", "\u00ef", "\u4e16", "\U0001d400", "\u00df", "\\ud835\\udc00")
+# Unicode escapes of its surrogates), a currency sign (identifiers may begin with one), and
+# characters javac drops from identifiers (a soft hyphen, a zero-width non-joiner, DEL and
+# other control characters, raw or escaped).
+WIDE_LETTERS = ("\u00f6", "\u00ef", "\u4e16", "\U0001d400", "\u00df", "\\ud835\\udc00", "\u20ac")
+# Characters that may go on an identifier but not begin one: a combining acute accent and
+# an Arabic-Indic digit.
+WIDE_PARTS = ("\u0301", "\u0663")
 IGNORABLE = ("\u00ad", "\u200c", "\x7f", "\x00", "\x08", "\x0e", "\x1b", "\x1a", "\\u00ad")
 STRING_BITS = ("a", " ", "\\\"", "\\\\", "\\n", "\\t", "\\'", "'", "/*", "*/", "//", "\\u0041",
                "\\u005c\\u005c", "\\uuu0042", "\\0", "\\377", "\\s", "\u00f6", "\u4e16",
@@ -45,7 +49,7 @@ def word(rng):
                       + tuple(KEYWORDS) + tuple(TYPES) + tuple(CONTEXTUAL))
     roll = rng.random()
     if roll < 0.15:
-        base += rng.choice(WIDE_LETTERS)
+        base += rng.choice(WIDE_LETTERS + WIDE_PARTS)
     elif roll < 0.25:
         at = rng.randrange(1, len(base) + 1) if len(base) > 1 else 1
         base = base[:at] + rng.choice(IGNORABLE) + base[at:]
