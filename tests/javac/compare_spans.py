@@ -151,9 +151,10 @@ def compare_file(path, javac, modern, label="modern"):
     m_spans = modern
     if cutoff is not None:
         # Where javac reports a lexical error it stops classifying; the -modern rules go
-        # on, so only what ends before the first error can be compared.
-        j_spans = [s for s in j_spans if s[2] <= cutoff]
-        m_spans = [s for s in m_spans if s[2] <= cutoff]
+        # on, so only what begins before the first error can be compared. javac's tokens
+        # there all end before it; a span of the lexer that runs on past it disagrees.
+        j_spans = [s for s in j_spans if s[1] < cutoff]
+        m_spans = [s for s in m_spans if s[1] < cutoff]
     differing = len(set(j_spans) ^ set(m_spans))
     if j_spans == m_spans:
         return j_spans, 0, None
