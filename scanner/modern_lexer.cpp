@@ -39,8 +39,6 @@ constexpr int kEnd = -1;  // the current "character" once the input is used up
 // octal literal and its tail are one number); only inputs padded with tens of thousands of
 // ignorable characters or white space notice.
 constexpr std::ptrdiff_t kHoldLimit = 64 * 1024;
-// A Unicode escape may repeat its 'u'; more than this many is taken as a plain backslash.
-constexpr std::size_t kMostEscapeUs = 4096;
 constexpr std::size_t kCapacity = 256 * 1024;
 // Kept bytes move to the front of the window when less room than this is left after them.
 constexpr std::size_t kLeastRead = 32 * 1024;
@@ -256,7 +254,7 @@ private:
     std::size_t escapeAt(std::size_t at, int& code) {
         std::size_t i = at + 1;
         while (available(i + 1) && p_[i] == 'u') {
-            if (i - at > kMostEscapeUs) return 0;
+            if (i - at > modernEscapeMostUs) return 0;
             ++i;
         }
         if (i == at + 1 || !available(i + 4)) return 0;
