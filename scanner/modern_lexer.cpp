@@ -124,6 +124,33 @@ inline const char* findStop(const char* q, char stop) {
 #endif
 }
 
+#ifdef __SSE2__
+// Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
+inline __m128i wordBytes(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lower = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(lower, _mm_set1_epi8(25)), zero);
+    __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero);
+    __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
+    return _mm_or_si128(_mm_or_si128(letter, digit), sign);
+}
+#endif
+
+/// The first byte from `q` on that is not an ASCII letter, digit, '_' or '$' (the
+/// sentinel is one).
+inline const char* skipWordBytes(const char* q) {
+#ifdef __SSE2__
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(wordBytes(x))) ^ 0xffffu;
+        if (mask != 0) return q + __builtin_ctz(mask);
+    }
+#else
+    while (wordByte[static_cast<unsigned char>(*q)]) ++q;
+    return q;
+#endif
+}
+
 IdentifierClass classOf(int c) {
     if (c < 0) return notIdentifier;
     if (c < 0x80) {
@@ -412,8 +439,7 @@ private:
                 sink_.lineEnd(Text(q, 1));
                 emit_ = ++q;
             } else if (wordByte[b] && !(b >= '0' && b <= '9')) {
-                const char* r = q + 1;
-                while (wordByte[static_cast<unsigned char>(*r)]) ++r;
+                const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !wordEnd[static_cast<unsigned char>(*r)]) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
                 WordKind kind = n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain;
