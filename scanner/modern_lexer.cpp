@@ -84,6 +84,10 @@ const ByteTable numberEnd = [] {
     t.in[static_cast<unsigned char>('\\')] = false;
     return t;
 }();
+// Bytes that are a character literal's whole content by themselves.
+const ByteTable plainContent = runOf("'");
+// After three quotes, bytes that certainly open no text block.
+const ByteTable plainAfterQuotes = runOf(" \t\f");
 // Bytes that are a whole character by themselves wherever they stand.
 const ByteTable oneByteCharacter = [] {
     ByteTable t;
@@ -151,6 +155,23 @@ inline const char* skipWordBytes(const char* q) {
 #endif
 }
 
+IdentifierClass classInRuns(int c) {
+    const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
+    const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
+    return run == identifierRuns ? notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+}
+
+// The characters of two UTF-8 bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) looked up
+// once.
+struct TwoByteClasses {
+    unsigned char of[0x800] = {};
+    TwoByteClasses() {
+        for (int c = 0x80; c < 0x800; ++c) of[c] = static_cast<unsigned char>(classInRuns(c));
+    }
+    IdentifierClass operator[](int c) const { return static_cast<IdentifierClass>(of[c]); }
+};
+const TwoByteClasses twoByteClasses;
+
 IdentifierClass classOf(int c) {
     if (c < 0) return notIdentifier;
     if (c < 0x80) {
@@ -159,9 +180,8 @@ IdentifierClass classOf(int c) {
         if (c <= 8 || (c >= 0x0e && c <= 0x1b) || c == 0x7f) return ignorable;
         return notIdentifier;
     }
-    const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
-    const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
-    return run == identifierRuns ? notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+    if (c < 0x800) return twoByteClasses[c];
+    return classInRuns(c);
 }
 
 int hexValue(char c) {
@@ -440,7 +460,7 @@ private:
                 emit_ = ++q;
             } else if (wordByte[b] && !(b >= '0' && b <= '9')) {
                 const char* r = skipWordBytes(q + 1);
-                if (r == end_ || !wordEnd[static_cast<unsigned char>(*r)]) break;
+                if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
                 WordKind kind = n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain;
                 if (kind != WordKind::plain) {
@@ -456,6 +476,41 @@ private:
                 openAt(q, TokenKind::number);
                 closeAt(r);
                 q = r;
+            } else if (b == '\'') {
+                // The short character literals: '', 'x' and '\x' with an ASCII x that is
+                // no quote, backslash or line end ('u' neither after the backslash).
+                const char* r = nullptr;
+                if (q + 2 <= end_ && q[1] == '\'') r = q + 2;
+                else if (q + 3 <= end_ && plainContent[static_cast<unsigned char>(q[1])] && q[2] == '\'') r = q + 3;
+                else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
+                    r = q + 4;
+                if (r == nullptr) break;
+                openAt(q, TokenKind::string);
+                closeAt(r);
+                q = r;
+            } else if (b == '.') {
+                // A dot, ".." or "..."; a digit or escape after it needs a closer look.
+                const char* r = q + 1;
+                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\') break;
+                if (*r == '.') {
+                    if (r + 1 == end_ || r[1] == '\\') break;
+                    r += r[1] == '.' ? 2 : 1;
+                }
+                q = r;
+            } else if (b == '"') {
+                // Three quotes that open no text block are plain, as the compiler's error token.
+                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
+                q += 3;
+            } else if (b == '/') {
+                if (q + 1 == end_ || q[1] == '/' || q[1] == '*' || q[1] == '\\') break;
+                ++q;
+            } else if (b == '\\' && q != p_) {
+                // After a plain byte, a run of backslashes that begins no Unicode escape
+                // is plain; where one may begin, the character-wise way counts them.
+                const char* r = q;
+                while (*r == '\\') ++r;
+                if (r == end_ || !beginsNoEscape(r - 1)) break;
+                q = r;
             } else {
                 break;
             }
@@ -465,6 +520,20 @@ private:
         afterBackslash_ = afterEscape_ = false;
         decode();
         return true;
+    }
+
+    /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
+    /// no 'u' follows, or too many, or the u's are followed by no four hex digits.
+    bool beginsNoEscape(const char* b) const {
+        const char* u = b + 1;
+        if (u == end_) return false;
+        if (*u != 'u') return true;
+        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= modernEscapeMostUs + 1) ++u;
+        if (static_cast<std::size_t>(u - b - 1) > modernEscapeMostUs) return true;
+        if (end_ - u < 4) return false;
+        for (int k = 0; k < 4; ++k)
+            if (hexValue(u[k]) < 0) return true;
+        return false;
     }
 
     void word() {
@@ -628,6 +697,13 @@ private:
             }
             if (c_ == kEnd || atLineEnd()) return;
             if (c_ == '\\') {
+                if (length_ == 1 && afterBackslash_ && !afterEscape_ && p_[1] == '\\') {
+                    // Pairs of raw backslashes: the second of each begins no Unicode escape.
+                    const char* q = p_ + 2;
+                    while (q[0] == '\\' && q[1] == '\\') q += 2;
+                    moveTo(p_, q);
+                    continue;
+                }
                 next();
                 if (c_ != kEnd && !atLineEnd()) next();
                 continue;

@@ -184,6 +184,7 @@ std::string generate(std::mt19937& random) {
         "/", "*", "/*", "*/", "//", "\"", "'", "\\", "\\\\", "\\u0022", "\\u002F", "\\u002A", "\"\"\"", "\"\"\"\n",
         "\\u005c", "\\\\u0022", "\\u000a", "\\uu0041", "\\u00", "\\u", "\\uD800", "\\\"", "\\'",
         " ", " ", "\t", "\f", "\n", "\r\n", "\r", ";", "(", "...", "..", "\x1a", "\xff", "\xe2\x82",
+        "'a'", "''", "'\\n'", "'\\''", "'\\u'", "\"\"\"x", "\"\"\" \n", "\\\\\\u0041", "\\uuuu", "a\\u0062",
     };
     std::string s;
     int n = 1 + static_cast<int>(random() % 60);
@@ -216,6 +217,25 @@ TEST(ModernLexer, LongTokensAreStreamed) {
         ASSERT_FALSE(s.sink.events.empty());
         EXPECT_EQ(s.sink.render().substr(s.sink.render().size() - 6), "t{int}") << input.substr(0, 10);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
+    // The compiler would look this far ahead before it knows where a token starts; the
+    // lexer keeps at most 64 KiB back and then decides as if the look-ahead had failed.
+    const std::string pad(70 * 1024, ' ');
+    const std::string nuls(70 * 1024, '\0');
+    const std::string nines(70 * 1024, '9');
+    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\nx");             // no text block
+    EXPECT_EQ(render("\"\"\"" + pad.substr(0, 1000) + "\nx"), "s{\"\"\"" + pad.substr(0, 1000) + "\nx}");
+    EXPECT_EQ(render("in" + nuls + "t;"), "in" + nuls + "t;");                          // no keyword
+    EXPECT_EQ(render("in" + nuls.substr(0, 1000) + "t;"), "t{in" + nuls.substr(0, 1000) + "t};");
+    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} x");                     // one number
+    EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} x");
+    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} x");                 // as the compiler
 }
 
 }  // namespace
