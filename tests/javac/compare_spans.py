@@ -62,8 +62,9 @@ def unavailable(message):
 
 def find_java(given):
     """The java launcher of a JDK 17: the reference is that release's tokenizer."""
-    candidates = [given] if given else []
-    candidates += sorted(glob.glob("/usr/lib/jvm/java-17-openjdk-*/bin/java"))
+    if given:
+        return given if os.access(given, os.X_OK) else None
+    candidates = sorted(glob.glob("/usr/lib/jvm/java-17-openjdk-*/bin/java"))
     home = os.environ.get("JAVA_HOME")
     if home:
         candidates.append(os.path.join(home, "bin", "java"))
