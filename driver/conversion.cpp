@@ -1,5 +1,7 @@
 #include "driver/conversion.h"
 
+#include "driver/standard_input.h"
+
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
 #include "emit/modern_document.h"
@@ -13,7 +15,7 @@ namespace {
 void writeDefaultFragment() {
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    runScanner();
+    convertStandardInput();
     writePlainLine("</tt>");
     writePlainLine("</pre>");
 }
@@ -25,7 +27,7 @@ void writeModernFragment() {
     ModernHtmlSink sink;
     sink.begin();
     ScanStatus status = scanModern(input, sink);
-    if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
+    if (status != ScanStatus::done) scanFailed(status);
     sink.end();
 }
 

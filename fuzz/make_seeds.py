@@ -13,13 +13,15 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# (flags, read size, repeat, failure point): see the layout in scanner_fuzzer.cpp.
+# (flags, read size, repeat, failure point): see the layout in scanner_fuzzer.cpp. The
+# top two flag bits choose a plan for converting in chunks on worker threads; all but
+# one header set them, so the chunked conversion is compared from the first run on.
 HEADERS = [
-    bytes([0x01, 11, 0, 0]),      # tab width 0, defaults, whole reads
-    bytes([0x07, 0, 0, 0]),       # tab width 4, mixed table, 1-byte reads
-    bytes([0x18, 3, 0, 0]),       # tab width -1, single-row table, line-by-line reads
-    bytes([0x2d, 8, 7, 128]),     # many repeats, reads of 8192, read error half-way
-    bytes([0x0e, 9, 8, 255]),     # empty table, reads of 8193, long repeat
+    bytes([0x41, 11, 0, 0]),      # tab width 0, defaults, whole reads; tiny chunks
+    bytes([0x07, 0, 0, 0]),       # tab width 4, mixed table, 1-byte reads; one thread
+    bytes([0x98, 3, 0, 0]),       # tab width -1, single-row table, line-by-line reads; small chunks
+    bytes([0xed, 8, 7, 128]),     # many repeats, reads of 8192, read error half-way; larger chunks
+    bytes([0x4e, 9, 8, 255]),     # empty table, reads of 8193, long repeat; tiny chunks
 ]
 
 
@@ -44,6 +46,9 @@ def main():
         for header in HEADERS:
             write(scanner, header + text)
     # A few shapes the fixtures lack: limits and refills are reached only by long text.
+    # Each goes in with tiny and with larger chunks: the limits must not see the seams.
+    for header in (HEADERS[0], HEADERS[3]):
+        write(scanner, header + b"/*" + b"x" * 8200 + b"\nint a; /* b\n c */ \"d\ne\" // f\n" * 3)
     write(scanner, HEADERS[0] + b"/*" + b"x" * 8200 + b"\n")
     write(scanner, HEADERS[0] + b"a" * 8191)
     write(scanner, HEADERS[0] + b"// a\x00b\r\n\"s\x1a tail")

@@ -187,8 +187,7 @@ Run scan(const std::string& input, std::size_t chunk, bool interactive, long fai
     return collect([&] {
         MemorySource source(input, chunk, failAfter);
         auto text = std::make_unique<TextInput>(source, interactive);
-        ScannerEngine engine(*text);
-        return engine.run();
+        return scanStream(*text);
     });
 }
 

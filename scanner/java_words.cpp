@@ -14,9 +14,15 @@ const char* const javaTypeNames[javaTypeNameCount] = {
     "int", "byte", "boolean", "char", "long", "float", "double", "short", "void",
 };
 
+// Reserved or literal since the first list was drawn up; "_" is the only word that is
+// not made of lower-case letters.
+const char* const javaModernKeywords[javaModernKeywordCount] = {
+    "assert", "enum", "strictfp", "_", "true", "false", "null",
+};
+
 namespace {
 
-// Every listed word is 2 to 12 lower-case letters, so (length, first letter) leaves at
+// Every listed word but "_" is 2 to 12 lower-case letters, so (length, first letter) leaves at
 // most a handful of candidates to compare; ordinary identifiers are mostly rejected by
 // the first two tests.
 constexpr std::size_t kMaxWord = 12;
@@ -29,14 +35,20 @@ struct Candidate {
 
 struct WordIndex {
     Candidate slots[kMaxWord + 1][26][kMaxCandidates] = {};
+    WordKind single[128] = {};  // words of one character, by that character
 
-    WordIndex() {
+    explicit WordIndex(bool modern) {
         add(javaKeywords, javaKeywordCount, WordKind::keyword);
         add(javaTypeNames, javaTypeNameCount, WordKind::type);
+        if (modern) add(javaModernKeywords, javaModernKeywordCount, WordKind::keyword);
     }
     void add(const char* const* words, int count, WordKind kind) {
         for (int i = 0; i < count; ++i) {
             const char* w = words[i];
+            if (w[1] == '\0') {
+                single[static_cast<unsigned char>(w[0])] = kind;
+                continue;
+            }
             Candidate* slot = slots[std::strlen(w)][w[0] - 'a'];
             while (slot->word != nullptr) ++slot;
             *slot = {w, kind};
@@ -44,15 +56,18 @@ struct WordIndex {
     }
 };
 
-const WordIndex wordIndex;
+const WordIndex wordIndex(false);
+const WordIndex modernWordIndex(true);
 
-}  // namespace
-
-WordKind classifyWord(const char* word, std::size_t size) {
+WordKind lookUp(const WordIndex& index, const char* word, std::size_t size) {
+    if (size == 1) {
+        unsigned char c = static_cast<unsigned char>(word[0]);
+        return c < 128 ? index.single[c] : WordKind::plain;
+    }
     if (size < 2 || size > kMaxWord) return WordKind::plain;
     unsigned first = static_cast<unsigned char>(word[0]) - 'a';
     if (first >= 26) return WordKind::plain;
-    for (const Candidate& c : wordIndex.slots[size][first]) {
+    for (const Candidate& c : index.slots[size][first]) {
         if (c.word == nullptr) break;
         std::size_t i = 1;  // the first letter chose the slot
         while (i < size && c.word[i] == word[i]) ++i;
@@ -60,3 +75,9 @@ WordKind classifyWord(const char* word, std::size_t size) {
     }
     return WordKind::plain;
 }
+
+}  // namespace
+
+WordKind classifyWord(const char* word, std::size_t size) { return lookUp(wordIndex, word, size); }
+
+WordKind classifyModernWord(const char* word, std::size_t size) { return lookUp(modernWordIndex, word, size); }

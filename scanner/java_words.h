@@ -1,15 +1,20 @@
 #pragma once
 // The Java words that get their own decoration: 38 keywords and 9 primitive type names,
-// in the order of their rules. Both the scanner and the reference model in the tests
-// use these tables.
+// in the order of their rules, and the words only "-modern" adds to the keyword kind
+// (the later reserved keywords and the literals). Both scanners and the reference models
+// in the tests use these tables.
 #include <cstddef>
 
 constexpr int javaKeywordCount = 38;
 constexpr int javaTypeNameCount = 9;
 extern const char* const javaKeywords[javaKeywordCount];
 extern const char* const javaTypeNames[javaTypeNameCount];
+constexpr int javaModernKeywordCount = 7;
+extern const char* const javaModernKeywords[javaModernKeywordCount];
 
 enum class WordKind { plain, keyword, type };
 
 /// What a whole identifier is: only an exact, case-sensitive match counts.
 WordKind classifyWord(const char* word, std::size_t size);
+/// The same for "-modern": the modern keywords count as keywords too.
+WordKind classifyModernWord(const char* word, std::size_t size);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "scanner/stream_scan.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 #include "support/text_input.h"
@@ -17,16 +18,6 @@
 namespace {
 
 using Pos = ScannerEngine::Pos;
-
-constexpr int kTurnSpins = 20000;
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 struct Checkpoint {
     std::size_t offset;  // a line start in the chunk
@@ -57,11 +48,20 @@ struct Chunk {
     std::condition_variable turn;  // the chunk before it has been written
 };
 
+ScannerEngine::Span spanOf(Chunk& chunk) {
+    char* begin = chunk.input.get();
+    return {begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing};
+}
+
 class ParallelScan {
 public:
     ParallelScan(TextInput& input, const ParallelPlan& plan);
     ~ParallelScan();
     ScanStatus run();
+    /// Once run has returned.
+    ParallelStats stats() const {
+        return {static_cast<int>(threads_.size()), submitted_, taken_.load(std::memory_order_relaxed)};
+    }
 
 private:
     enum class Fill { chunk, tooLong };
@@ -78,6 +78,7 @@ private:
 
     TextInput& input_;
     ParallelPlan plan_;
+    std::size_t capacity_;  // input a chunk can hold
     OutputStream* output_;  // where the HTML goes, written by one thread at a time
     std::unique_ptr<Chunk[]> chunks_;
     std::size_t chunkCount_;
@@ -102,6 +103,7 @@ private:
     // Whoever commits adjusts the chunk size; the reading thread reads it.
     std::atomic<std::size_t> wanted_;
     double expansion_ = 1.0;
+    std::atomic<std::size_t> taken_{0};
 
     // The reading thread's own.
     std::unique_ptr<char[]> carry_;  // the unfinished line after the last chunk
@@ -113,16 +115,18 @@ private:
 ParallelScan::ParallelScan(TextInput& input, const ParallelPlan& plan)
     : input_(input), plan_(plan), output_(outputStream) {
     plan_.lineLimit = std::min(plan_.lineLimit, TextInput::kRawSize);
-    plan_.chunkSize = std::max<std::size_t>(1, std::min(plan_.chunkSize, plan_.lineLimit));
+    plan_.lineLimit = std::max<std::size_t>(1, plan_.lineLimit);
+    plan_.chunkSize = std::max<std::size_t>(1, plan_.chunkSize);
+    capacity_ = std::max(plan_.chunkSize, plan_.lineLimit);
     plan_.checkpointGap = std::max<std::size_t>(1, plan_.checkpointGap);
     wanted_.store(plan_.chunkSize, std::memory_order_relaxed);
     std::size_t count = plan_.chunksInFlight > 0 ? static_cast<std::size_t>(plan_.chunksInFlight)
-                                                 : static_cast<std::size_t>(plan_.workers) + 2;
+                                                 : static_cast<std::size_t>(plan_.workers) + 1;
     chunks_.reset(new Chunk[count]);
     chunkCount_ = count;
-    std::size_t inputBytes = plan_.lineLimit + ScannerEngine::kSpanSlack;
+    std::size_t inputBytes = capacity_ + ScannerEngine::kSpanSlack;
     // Each checkpoint after the first is at least a gap further on.
-    std::size_t checkpointRoom = plan_.lineLimit / plan_.checkpointGap + 2;
+    std::size_t checkpointRoom = capacity_ / plan_.checkpointGap + 2;
     for (std::size_t i = 0; i < chunkCount_; ++i) {
         Chunk& chunk = chunks_[i];
         // All memory is taken and touched here, so a run needs the same whatever the size
@@ -174,12 +178,6 @@ void ParallelScan::workerLoop(OutputStream& output) {
         Chunk& chunk = chunkAt(sequence);
         convertGuess(chunk, engine, output);
         StartCondition condition;
-        // The chunk before is usually being written right now: waiting a moment for it
-        // costs less than sleeping and being woken.
-        if (plan_.spin) {
-            for (int spins = 0; spins < kTurnSpins && committed_.load(std::memory_order_acquire) != sequence; ++spins)
-                pause();
-        }
         {
             std::unique_lock<std::mutex> guard(lock_);
             chunk.turn.wait(guard, [this, sequence] { return stopping_ || committed_ == sequence; });
@@ -215,10 +213,10 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
     chunk.output = &out;
     out.clear();
     outputStream = &out;
-    char* begin = chunk.input.get();
-    char* end = begin + chunk.size;
-    engine.setSpan(begin, end, chunk.base, chunk.last, chunk.failing);
-    engine.startCondition = INITIAL;
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* begin = span.begin;
+    const char* end = span.end;
+    StartCondition condition = INITIAL;
     std::size_t count = 0;
     chunk.checkpoints[count++] = {0, INITIAL, 0};
     const char* p = begin;
@@ -230,7 +228,7 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
             const void* lineFeed = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
             if (lineFeed != nullptr) stop = static_cast<const char*>(lineFeed) + 1;
         }
-        ScanStatus status = engine.scanTo(p, stop);
+        ScanStatus status = engine.convert(span, p, stop, condition);
         if (out.overflowed()) {
             chunk.outcome = Outcome::overflow;
             chunk.outputEnd = chunk.checkpoints[count - 1].output;
@@ -244,49 +242,58 @@ void ParallelScan::convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStrea
         }
         if (p == end) {
             chunk.outcome = Outcome::complete;
-            chunk.endCondition = engine.startCondition;
+            chunk.endCondition = condition;
             chunk.outputEnd = out.size();
             break;
         }
-        chunk.checkpoints[count++] = {static_cast<std::size_t>(p - begin), engine.startCondition, out.size()};
+        chunk.checkpoints[count++] = {static_cast<std::size_t>(p - begin), condition, out.size()};
     }
     chunk.checkpointCount = count;
     outputStream = nullptr;
 }
 
-// The next chunk: whole lines of cleaned input, or the rest of the input.
+// The next chunk: whole lines of cleaned input, or the rest of the input. It is read in
+// steps that never let the line still open grow beyond the line limit, so what is
+// carried over to the next chunk, or put back for one engine, always fits.
 ParallelScan::Fill ParallelScan::fill(Chunk& chunk) {
     char* buffer = chunk.input.get();
     std::memcpy(buffer, carry_.get(), carrySize_);
     std::size_t have = carrySize_;
-    std::size_t want = std::max(wanted_.load(std::memory_order_relaxed), carrySize_ + 1);
+    std::size_t lineStart = 0;  // after the last line feed in the chunk; the carry has none
+    const std::size_t want = std::min(wanted_.load(std::memory_order_relaxed), capacity_);
     chunk.base = nextBase_;
     chunk.last = false;
     chunk.failing = false;
     for (;;) {
-        if (want > plan_.lineLimit) want = plan_.lineLimit;
-        if (have < want) have += input_.read(buffer + have, want - have);
+        std::size_t open = have - lineStart;
+        if (open == plan_.lineLimit) {
+            if (lineStart == 0) {
+                chunk.size = have;
+                return Fill::tooLong;
+            }
+            break;
+        }
+        if (have >= want && lineStart > 0) break;
+        // Past the size wanted, a chunk still needs one whole line.
+        std::size_t target = have < want ? want : capacity_;
+        std::size_t step = std::min(target - have, plan_.lineLimit - open);
+        std::size_t got = input_.read(buffer + have, step);
+        if (const void* lineFeed = memrchr(buffer + have, '\n', got))
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1;
+        have += got;
         if (input_.exhausted()) {
             chunk.size = have;
             chunk.last = true;
             chunk.failing = input_.failed();
             carrySize_ = 0;
             inputDone_ = true;
-            break;
+            nextBase_ += chunk.size;
+            return Fill::chunk;
         }
-        const void* lineFeed = memrchr(buffer, '\n', have);
-        if (lineFeed != nullptr) {
-            chunk.size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1;
-            carrySize_ = have - chunk.size;
-            std::memcpy(carry_.get(), buffer + chunk.size, carrySize_);
-            break;
-        }
-        if (want == plan_.lineLimit) {
-            chunk.size = have;
-            return Fill::tooLong;
-        }
-        want = plan_.lineLimit;
     }
+    chunk.size = lineStart;
+    carrySize_ = have - lineStart;
+    std::memcpy(carry_.get(), buffer + lineStart, carrySize_);
     nextBase_ += chunk.size;
     return Fill::chunk;
 }
@@ -299,7 +306,7 @@ void ParallelScan::adjustChunkSize(const Chunk& chunk) {
         double ratio = static_cast<double>(chunk.outputEnd) / static_cast<double>(chunk.size);
         expansion_ = std::max(ratio, expansion_ * 0.9);
     }
-    double fits = static_cast<double>(plan_.outputCapacity) / (expansion_ * 1.5);
+    double fits = static_cast<double>(plan_.outputCapacity) / (expansion_ * 1.25);
     std::size_t floor = std::max<std::size_t>(1, plan_.chunkSize / 32);
     std::size_t wanted = fits >= static_cast<double>(plan_.chunkSize) ? plan_.chunkSize
                                                                       : std::max(floor, static_cast<std::size_t>(fits));
@@ -308,33 +315,29 @@ void ParallelScan::adjustChunkSize(const Chunk& chunk) {
 
 ScanStatus ParallelScan::finishAlone(Chunk& chunk, ScannerEngine& engine, std::size_t from,
                                      StartCondition& condition) {
-    engine.startCondition = condition;
-    const char* p = chunk.input.get() + from;
-    ScanStatus status = engine.scanTo(p, chunk.input.get() + chunk.size);
-    condition = engine.startCondition;
-    return status;
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* p = span.begin + from;
+    return engine.convert(span, p, span.end, condition);
 }
 
 // Writes a converted chunk from `condition`, the true condition of its start, and
 // leaves there the condition at its end.
 ScanStatus ParallelScan::commit(Chunk& chunk, ScannerEngine& engine, StartCondition& condition) {
-    char* begin = chunk.input.get();
+    const ScannerEngine::Span span = spanOf(chunk);
+    const char* begin = span.begin;
     const Checkpoint* checkpoints = chunk.checkpoints.data();
     std::size_t count = chunk.checkpointCount;
     std::size_t agreed = 0;
     if (checkpoints[0].condition != condition) {
-        engine.setSpan(begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing);
-        engine.startCondition = condition;
         const char* p = begin;
         for (agreed = 1; agreed < count; ++agreed) {
-            ScanStatus status = engine.scanTo(p, begin + checkpoints[agreed].offset);
+            ScanStatus status = engine.convert(span, p, begin + checkpoints[agreed].offset, condition);
             if (status != ScanStatus::done) return status;
-            if (p == begin + checkpoints[agreed].offset && engine.startCondition == checkpoints[agreed].condition)
-                break;
+            if (condition == checkpoints[agreed].condition) break;
         }
-        condition = engine.startCondition;
         if (agreed == count) return finishAlone(chunk, engine, static_cast<std::size_t>(p - begin), condition);
     }
+    taken_.fetch_add(1, std::memory_order_relaxed);
     const char* output = chunk.output->data();
     std::size_t from = checkpoints[agreed].output;
     if (chunk.outputEnd > from) outputStream->writeCollected(output + from, chunk.outputEnd - from);
@@ -344,7 +347,6 @@ ScanStatus ParallelScan::commit(Chunk& chunk, ScannerEngine& engine, StartCondit
         case Outcome::overflow: break;
     }
     const Checkpoint& resume = checkpoints[count - 1];
-    engine.setSpan(begin, begin + chunk.size, chunk.base, chunk.last, chunk.failing);
     condition = resume.condition;
     return finishAlone(chunk, engine, resume.offset, condition);
 }
@@ -359,10 +361,7 @@ bool ParallelScan::waitForCommitted(std::size_t count) {
 }
 
 ScanStatus ParallelScan::run() {
-    if (!startWorkers()) {
-        ScannerEngine engine(input_);
-        return engine.run();
-    }
+    if (!startWorkers()) return scanStream(input_);
     output_->flush();
     while (!inputDone_) {
         // A chunk is free again once the one converted before it in its place is written.
@@ -372,8 +371,7 @@ ScanStatus ParallelScan::run() {
             // Let the chunks before it be written, then go on with one engine.
             if (!waitForCommitted(submitted_)) return failure_;
             input_.unread(chunk.input.get(), chunk.size);
-            ScannerEngine engine(input_);
-            return engine.run(chunk.base, condition_);
+            return scanStream(input_, chunk.base, condition_);
         }
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -386,7 +384,9 @@ ScanStatus ParallelScan::run() {
 }
 }  // namespace
 
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan) {
+ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
     ParallelScan scan(input, plan);
-    return scan.run();
+    ScanStatus status = scan.run();
+    if (stats != nullptr) *stats = scan.stats();
+    return status;
 }

@@ -1,6 +1,5 @@
 #include "scanner/scanner_engine.h"
 
-#include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -8,11 +7,8 @@
 
 #include "emit/emitter_set.h"
 #include "scanner/java_words.h"
-#include "support/output_stream.h"
-#include "support/settings.h"
-#include "support/text_input.h"
 
-// The input buffer, and what may be read where.
+// The span, and what may be read where.
 //
 // inputBuffer_[0, dataEnd_) holds input that no action has taken yet (and the part of
 // it the current attempt consumed); a '\n' sentinel follows at dataEnd_, so every byte
@@ -20,23 +16,24 @@
 // came in pieces of 8192 characters, because the limits observe those pieces: a match
 // must stay below YYLMAX characters, and an attempt that has to look at the end of a
 // piece or at a zero byte with YYLMAX-1 or more of its characters before that point
-// fails. Whether that happens depends only on positions (piece ends, zero bytes, the end
-// of a line, the last "*/" on it), so it is computed from them, never by re-reading.
+// fails. Whether that happens depends only on positions in the whole input (piece ends,
+// zero bytes, the end of a line, the last "*/" on it), so it is computed from them,
+// never by re-reading, and any span that holds the bytes an attempt looks at decides it
+// as the whole input would.
 //
 // An attempt looks ahead at most to the end of its line, and a "/*" whose line runs
-// 2*8192 characters past it always meets a piece end in the risky zone. So a match that
-// starts before safeEnd_ (before the last buffered line feed, or kMargin before the
-// buffered end) is decided by what is buffered; only the input's true end is beyond.
+// 2*8192 characters past it always meets a piece end in the risky zone: that is
+// kLookahead, which bounds how close to the end of a span that is not the last `stop`
+// may lie.
 
 namespace {
 
 constexpr std::size_t kPiece = YYLMAX;
 constexpr std::size_t kExaminedLimit = YYLMAX - 1;
 constexpr std::size_t kLookaheadSpan = 2 * kPiece;
-constexpr std::size_t kMargin = kLookaheadSpan + 16;
-constexpr std::size_t kReadBlock = 64 * 1024;
-constexpr std::size_t kCapacity = kMargin + kReadBlock + 1;
 constexpr std::size_t kOverrun = 16;  // readable slack after the sentinel for block loads
+static_assert(ScannerEngine::kLookahead >= kLookaheadSpan + kOverrun, "a look-ahead stays in the span");
+static_assert(ScannerEngine::kSpanSlack == 1 + kOverrun, "the sentinel and the block loads");
 
 enum ByteClass : unsigned char { cPlain, cLetter, cDigit, cSlash, cStar, cQuote, cLess, cGreater, cTab, cNewline, cDrop };
 
@@ -102,17 +99,13 @@ const char* scanStatusMessage(ScanStatus status) {
     return "";
 }
 
-ScannerEngine::~ScannerEngine() { std::free(ownBuffer_); }
-
-bool ScannerEngine::interactive() const { return input_ != nullptr && input_->interactive(); }
-
 void ScannerEngine::writePlainRun(const char* from, const char* to) {
     writePlain(Text(from, static_cast<std::size_t>(to - from)));
 }
 
 bool ScannerEngine::isPieceEnd(Pos pos) const {
     if (ended_ && pos == inputEnd_) return true;
-    if (!interactive()) return pos % kPiece == 0;
+    if (!typedPieces_) return pos % kPiece == 0;
     for (int i = 0; i < kPieceRing && i < pieceCount_; ++i)
         if (pieceEnds_[i] == pos) return true;
     return false;
@@ -121,7 +114,7 @@ bool ScannerEngine::isPieceEnd(Pos pos) const {
 ScannerEngine::Pos ScannerEngine::lastPieceEndUpTo(Pos pos) const {
     Pos last = 0;
     if (ended_ && inputEnd_ <= pos) last = inputEnd_;
-    if (!interactive()) {
+    if (!typedPieces_) {
         Pos piece = pos - pos % kPiece;
         return piece > last ? piece : last;
     }
@@ -277,7 +270,7 @@ template <const ClassTable& classes>
 const char* ScannerEngine::plainStretch(const char* p) {
     const char* q = skipWordsAndBlanks<classes>(p);
     if (static_cast<std::size_t>(q - p) < kExaminedLimit && q != dataEnd_) return q;
-    while (p != nullptr && p < q && p < safeEnd_) {
+    while (p != nullptr && p < q && p < stop_) {
         if (classes.of[uc(*p)] == cLetter) {
             p = wordRun<identifierChars>(p);
         } else {
@@ -294,8 +287,18 @@ const char* ScannerEngine::plainLookingAhead(const char* p) {
     return p + 1;
 }
 
+// The rules of the four start conditions. Converting in chunks (parallel_scan.h) rests
+// on two facts they keep, and so must every rule added or changed here:
+//   - every line feed is a match of its own in every start condition: no match runs
+//     across one (a one-line comment and the look-ahead of "/*" end before it, a line
+//     comment and a string take it as a piece by itself);
+//   - at a line start, the offset in the whole input and the start condition are the
+//     whole state: nothing a later match depends on is carried over a line feed (the
+//     look-ahead cache of "/*" only saves work within one line).
+// tests/scanner/line_start_test.cpp checks both for every start condition; a rule that
+// breaks them fails there before the chunked conversion goes wrong.
 const char* ScannerEngine::scanInitial(const char* p) {
-    while (p != nullptr && p < safeEnd_) {
+    while (p != nullptr && p < stop_) {
         unsigned char byteClass = initialClasses.of[uc(*p)];
         switch (byteClass) {
             case cPlain:
@@ -348,7 +351,7 @@ const char* ScannerEngine::scanInitial(const char* p) {
 }
 
 const char* ScannerEngine::scanBlockComment(const char* p) {
-    while (p != nullptr && p < safeEnd_) {
+    while (p != nullptr && p < stop_) {
         unsigned char byteClass = blockClasses.of[uc(*p)];
         switch (byteClass) {
             case cPlain:
@@ -376,7 +379,7 @@ const char* ScannerEngine::scanBlockComment(const char* p) {
 }
 
 const char* ScannerEngine::scanLineComment(const char* p) {
-    while (p != nullptr && p < safeEnd_) {
+    while (p != nullptr && p < stop_) {
         unsigned char byteClass = lineClasses.of[uc(*p)];
         switch (byteClass) {
             case cPlain:
@@ -404,7 +407,7 @@ const char* ScannerEngine::scanLineComment(const char* p) {
 }
 
 const char* ScannerEngine::scanString(const char* p) {
-    while (p != nullptr && p < safeEnd_) {
+    while (p != nullptr && p < stop_) {
         unsigned char byteClass = stringClasses.of[uc(*p)];
         switch (byteClass) {
             case cPlain:
@@ -428,43 +431,8 @@ const char* ScannerEngine::scanString(const char* p) {
     return p;
 }
 
-void ScannerEngine::refill(const char*& p) {
-    std::size_t keep = static_cast<std::size_t>(dataEnd_ - p);
-    std::memmove(inputBuffer_, p, keep);
-    base_ += static_cast<Pos>(p - inputBuffer_);
-    char* end = inputBuffer_ + keep;
-    if (!ended_) {
-        std::size_t room = kCapacity - 1 - keep;
-        if (input_->interactive()) {
-            // Whoever types must see the converted line before we wait for the next.
-            if (outputStream != nullptr) outputStream->flush();
-            if (room > kPiece) room = kPiece;
-        }
-        std::size_t n = input_->read(end, room);
-        if (n == 0) {
-            ended_ = true;
-            failing_ = input_->failed();
-            inputEnd_ = base_ + keep;
-        } else {
-            end += n;
-            if (input_->interactive()) pieceEnds_[pieceCount_++ % kPieceRing] = at(end);
-        }
-    }
-    *end = '\n';
-    dataEnd_ = end;
-    p = run_ = inputBuffer_;
-    if (ended_) {
-        safeEnd_ = end;
-        return;
-    }
-    const char* lastLineFeed = static_cast<const char*>(memrchr(inputBuffer_, '\n', static_cast<std::size_t>(end - inputBuffer_)));
-    const char* byLine = lastLineFeed != nullptr ? lastLineFeed + 1 : inputBuffer_;
-    const char* byMargin = static_cast<std::size_t>(end - inputBuffer_) > kMargin ? end - kMargin : inputBuffer_;
-    safeEnd_ = byLine > byMargin ? byLine : byMargin;
-}
-
-ScanStatus ScannerEngine::scanUntilSafeEnd(const char*& p) {
-    while (p < safeEnd_) {
+ScanStatus ScannerEngine::scanUntilStop(const char*& p) {
+    while (p < stop_) {
         switch (startCondition) {
             case INITIAL: p = scanInitial(p); break;
             case BLOCK_COMMENT: p = scanBlockComment(p); break;
@@ -477,47 +445,28 @@ ScanStatus ScannerEngine::scanUntilSafeEnd(const char*& p) {
     return ScanStatus::done;
 }
 
-ScanStatus ScannerEngine::run(Pos from, StartCondition condition) {
-    if (ownBuffer_ == nullptr) {
-        ownBuffer_ = static_cast<char*>(std::malloc(kCapacity + kOverrun));
-        if (ownBuffer_ == nullptr) return ScanStatus::noMemory;
-        // Defined bytes for the block loads past the sentinel, and the same resident
-        // memory for every input.
-        std::memset(ownBuffer_, 0, kCapacity + kOverrun);
-    }
-    inputBuffer_ = ownBuffer_;
-    startCondition = condition;
-    base_ = from;
-    lineFrom_ = lineEnd_ = 0;
-    dataEnd_ = safeEnd_ = run_ = inputBuffer_;
-    inputBuffer_[0] = '\n';
-    const char* p = inputBuffer_;
-    for (;;) {
-        ScanStatus status = scanUntilSafeEnd(p);
-        if (status != ScanStatus::done) return status;
-        if (ended_ && p == dataEnd_) return failing_ ? ScanStatus::inputFailed : ScanStatus::done;
-        refill(p);
-    }
-}
-
-void ScannerEngine::setSpan(char* buffer, char* end, Pos base, bool last, bool failing) {
-    inputBuffer_ = buffer;
-    *end = '\n';
-    std::memset(end + 1, 0, kOverrun);
-    dataEnd_ = end;
-    base_ = base;
-    ended_ = last;
-    failing_ = last && failing;
-    inputEnd_ = base + static_cast<Pos>(end - buffer);
-    lineFrom_ = lineEnd_ = 0;
+ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* stop, StartCondition& condition) {
+    inputBuffer_ = span.begin;
+    dataEnd_ = span.end;
+    span.end[0] = '\n';
+    // Defined bytes for the block loads past the sentinel.
+    std::memset(span.end + 1, 0, kOverrun);
+    base_ = span.base;
+    ended_ = span.last;
+    failing_ = span.last && span.failing;
+    inputEnd_ = span.base + static_cast<Pos>(span.end - span.begin);
     status_ = ScanStatus::done;
-}
-
-ScanStatus ScannerEngine::scanTo(const char*& p, const char* stop) {
-    safeEnd_ = stop;
+    stop_ = stop;
     run_ = p;
-    ScanStatus status = scanUntilSafeEnd(p);
+    startCondition = condition;
+    ScanStatus status = scanUntilStop(p);
+    condition = startCondition;
     if (status != ScanStatus::done) return status;
     if (ended_ && p == dataEnd_ && failing_) return ScanStatus::inputFailed;
     return ScanStatus::done;
+}
+
+void ScannerEngine::notePieceEnd(Pos end) {
+    typedPieces_ = true;
+    pieceEnds_[pieceCount_++ % kPieceRing] = end;
 }

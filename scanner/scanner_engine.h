@@ -8,8 +8,6 @@
 
 struct ClassTable;
 
-class TextInput;
-
 enum StartCondition { INITIAL, BLOCK_COMMENT, LINE_COMMENT, STRING_LITERAL };
 
 /// A match holds fewer than YYLMAX characters.
@@ -26,31 +24,36 @@ public:
 
     /// Bytes a span buffer needs after its end: the sentinel and the block loads.
     static constexpr std::size_t kSpanSlack = 1 + 16;
+    /// A match that starts at p is decided by the input up to the first line feed after
+    /// p or up to kLookahead bytes after p, whichever comes first, or the input's end.
+    static constexpr std::size_t kLookahead = 2 * YYLMAX + 16;
 
-    explicit ScannerEngine(TextInput& input) : input_(&input) {}
-    /// An engine for input already in memory (see `setSpan`).
+    /// Input in memory: [begin, end) is the input from offset `base` on, or, unless
+    /// `last`, a stretch of it. The owner keeps kSpanSlack writable bytes after end.
+    struct Span {
+        char* begin;
+        char* end;
+        Pos base;
+        bool last;     // the input ends at `end`
+        bool failing;  // a read error ended it there
+    };
+
     ScannerEngine() = default;
-    ~ScannerEngine();
     ScannerEngine(const ScannerEngine&) = delete;
     ScannerEngine& operator=(const ScannerEngine&) = delete;
 
-    /// Converts the whole input. On a failure the text before the failing match has
-    /// been written; nothing of the failing match has.
-    ScanStatus run() { return run(0, INITIAL); }
-    /// Converts the rest of the input, which begins at offset `from` in the whole input
-    /// and at a match boundary in `condition`.
-    ScanStatus run(Pos from, StartCondition condition);
+    /// Converts `span` from `p`, a match boundary in `condition`, for as long as matches
+    /// start before `stop`; leaves `p` after the last of them and `condition` the start
+    /// condition there. `stop` is a line start in the span (then `p` ends exactly on
+    /// it), the end of the last span, or a point at least kLookahead before the end of a
+    /// span that is not the last. On a failure the text before the failing match has
+    /// been written, nothing of it has, and `p` is null. One engine serves one input: the
+    /// spans of one run may come in any order and any size.
+    ScanStatus convert(const Span& span, const char*& p, const char* stop, StartCondition& condition);
 
-    /// Puts input that is already in memory in place of the text input: [buffer, end)
-    /// is the whole input from offset `base` on, or, unless `last`, a stretch of it that
-    /// ends just after a line feed. The caller keeps kSpanSlack writable bytes after end.
-    /// `failing`: a read error ended the input right after a last span.
-    void setSpan(char* buffer, char* end, Pos base, bool last, bool failing);
-    /// Converts the span from `p`, a match boundary in `startCondition`, up to `stop`,
-    /// a line start in the span or its end; `p` ends there unless the scan failed.
-    ScanStatus scanTo(const char*& p, const char* stop);
-
-    StartCondition startCondition = INITIAL;
+    /// The input comes in reads of its own (lines typed at a terminal): one ended at
+    /// `end`. Until this is called, the input is taken as pieces of YYLMAX characters.
+    void notePieceEnd(Pos end);
 
 private:
     const char* scanInitial(const char* p);
@@ -67,9 +70,7 @@ private:
     bool checkExamined(const char* start, const char* last);
     bool lookAtLine(const char* p);
     void writeOneLineComment(const char* from, const char* to);
-    void refill(const char*& p);
-    ScanStatus scanUntilSafeEnd(const char*& p);
-    bool interactive() const;
+    ScanStatus scanUntilStop(const char*& p);
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
@@ -86,11 +87,10 @@ private:
     }
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
-    TextInput* input_ = nullptr;      // null when scanning spans
-    char* ownBuffer_ = nullptr;       // the window when reading the text input
-    char* inputBuffer_ = nullptr;
-    const char* dataEnd_ = nullptr;   // one past the buffered input; a '\n' sentinel sits there
-    const char* safeEnd_ = nullptr;   // a match starting before it is decided by the buffered input
+    StartCondition startCondition = INITIAL;
+    char* inputBuffer_ = nullptr;     // the span being converted
+    const char* dataEnd_ = nullptr;   // one past the span; a '\n' sentinel sits there
+    const char* stop_ = nullptr;      // no match starts at or after it in this call
     const char* run_ = nullptr;       // plain text not written yet, from here to the current position
     Pos base_ = 0;                    // input offset of inputBuffer_[0]
     Pos inputEnd_ = 0;                // length of the whole input, once ended
@@ -105,14 +105,7 @@ private:
 
     // Terminal input: where each read ended (only the latest few can matter).
     static constexpr int kPieceRing = 8;
+    bool typedPieces_ = false;
     Pos pieceEnds_[kPieceRing] = {};
     int pieceCount_ = 0;
 };
-
-/// Scans standard input once, for the program; a failure ends the process through
-/// scannerFatal. Returns 0.
-int runScanner();
-
-/// Writes `message` and a line feed on standard error after the HTML written so far,
-/// and ends the process with status 2.
-[[noreturn]] void scannerFatal(const char* message);

@@ -5,7 +5,10 @@
 
 Inputs of a few megabytes (worker threads start from 1 MB) are converted with
 QUILLMARK_THREADS=0 (one thread), with 3 workers and with the default. Standard output,
-standard error, the exit status and the output file must be byte for byte the same.
+standard error, the exit status and the output file must be byte for byte the same. The
+runs with 3 workers must really have used them: the log the program writes for tests
+(QUILLMARK_TEST_THREAD_LOG) must show three workers and chunks whose output a worker made.
+The default may use none (a busy machine, few processors), so its log is only shown.
 """
 
 import argparse
@@ -59,16 +62,22 @@ def cases():
 
 
 def run(binary, workdir, args, threads):
+    """(status, stdout, stderr, out.html), and the thread log as a dict."""
     env = dict(os.environ)
     env.pop("QUILLMARK_THREADS", None)
     if threads is not None:
         env["QUILLMARK_THREADS"] = str(threads)
+    log = os.path.join(workdir, "threads.log")
+    env["QUILLMARK_TEST_THREAD_LOG"] = log
     out = os.path.join(workdir, "out.html")
-    if os.path.exists(out):
-        os.remove(out)
+    for path in (out, log):
+        if os.path.exists(path):
+            os.remove(path)
     done = subprocess.run([binary] + args, cwd=workdir, env=env, capture_output=True, timeout=TIMEOUT)
     html = open(out, "rb").read() if os.path.exists(out) else None
-    return done.returncode, done.stdout, done.stderr, html
+    words = open(log).read().split() if os.path.exists(log) else []
+    threads_used = dict(zip(words[::2], map(int, words[1::2])))
+    return (done.returncode, done.stdout, done.stderr, html), threads_used
 
 
 def main():
@@ -80,18 +89,21 @@ def main():
         with tempfile.TemporaryDirectory() as workdir:
             with open(os.path.join(workdir, "in.java"), "wb") as f:
                 f.write(java)
-            one = run(binary, workdir, args, 0)
+            one, _ = run(binary, workdir, args, 0)
             differences = []
+            used = {}
             for threads in (3, None):
-                many = run(binary, workdir, args, threads)
+                many, used[threads] = run(binary, workdir, args, threads)
                 for what, a, b in zip(("exit status", "stdout", "stderr", "out.html"), one, many):
                     if a != b:
-                        differences.append("%s with threads %s" % (what, threads))
+                        differences.append("%s with threads %s differs" % (what, threads))
+            if used[3].get("workers") != 3 or used[3].get("taken", 0) < 1:
+                differences.append("3 workers asked for, log says %s" % (used[3] or "nothing"))
         if differences:
             failures += 1
-            print("FAIL %s: %s differs" % (name, ", ".join(differences)))
+            print("FAIL %s: %s" % (name, ", ".join(differences)))
         else:
-            print("ok   %s (status %d)" % (name, one[0]))
+            print("ok   %s (status %d; default: %s)" % (name, one[0], used[None] or "no log"))
     return 1 if failures else 0
 
 

@@ -68,8 +68,7 @@ Outcome runEngine(const std::string& input, int tabs, std::size_t chunk) {
     return capture(tabs, [&] {
         MemorySource source(input, chunk);
         TextInput text(source, false);
-        ScannerEngine engine(text);
-        return engine.run();
+        return scanStream(text);
     });
 }
 

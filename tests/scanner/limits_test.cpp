@@ -134,8 +134,7 @@ ScanResult scanMarked(const std::string& input, std::size_t chunk) {
     installMarkerEmitters();
     MemorySource source(input, chunk);
     TextInput text(source, false);
-    ScannerEngine engine(text);
-    ScanStatus status = engine.run();
+    ScanStatus status = scanStream(text);
     return {capture.text(), status};
 }
 

@@ -29,8 +29,7 @@ ScanResult sequential(const std::string& input, long failAfter = -1) {
     HtmlCapture capture(4);
     MemorySource source(input, 1 << 20, failAfter);
     TextInput text(source, false);
-    ScannerEngine engine(text);
-    ScanStatus status = engine.run();
+    ScanStatus status = scanStream(text);
     return {capture.text(), status};
 }
 

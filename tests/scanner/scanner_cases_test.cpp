@@ -14,8 +14,7 @@ std::string scanMarked(const std::string& input, int tabs = 0, ScanStatus* statu
     installMarkerEmitters();
     MemorySource source(input);
     TextInput text(source, false);
-    ScannerEngine engine(text);
-    ScanStatus s = engine.run();
+    ScanStatus s = scanStream(text);
     if (status != nullptr) *status = s;
     return capture.text();
 }
@@ -138,8 +137,7 @@ TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
     HtmlCapture capture;
     MemorySource source("int a;\nint b", 1 << 20, 12);
     TextInput text(source, false);
-    ScannerEngine engine(text);
-    EXPECT_EQ(engine.run(), ScanStatus::inputFailed);
+    EXPECT_EQ(scanStream(text), ScanStatus::inputFailed);
     // "b" still looks for more letters when the input fails, so it is not written.
     EXPECT_EQ(capture.text(), "<font color=#009900>int</font> a;\n<font color=#009900>int</font> ");
 }

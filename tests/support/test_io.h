@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emit/emitter_set.h"
+#include "scanner/stream_scan.h"
 #include "scanner/scanner_engine.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
@@ -78,7 +79,6 @@ inline ScanResult scanText(const std::string& input, int tabs = 0, std::size_t c
     HtmlCapture capture(tabs);
     MemorySource source(input, chunk);
     TextInput text(source, false);
-    ScannerEngine engine(text);
-    ScanStatus status = engine.run();
+    ScanStatus status = scanStream(text);
     return {capture.text(), status};
 }
