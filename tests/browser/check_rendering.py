@@ -356,9 +356,6 @@ MODERN_SPOTS = [
      ('"/*"', "s"), (" + GRUß;", "")],
 ]
 
-SPOTS_ON = False  # on with the lexer of today's Java
-
-
 def check_modern_spots(shown_text, classes):
     wrong = []
     for pieces in MODERN_SPOTS:
@@ -434,7 +431,7 @@ def check_modern_case(quillmark, chromium, case, workdir):
     if wrong:
         raise CheckFailed("%d characters look wrong, e.g.\n  %s" % (
             len(wrong), "\n  ".join(wrong[:8])))
-    if fixture == "Modern.java" and tab == 0 and SPOTS_ON:
+    if fixture == "Modern.java" and tab == 0:
         check_modern_spots(shown_text, classes)
     kinds_seen = sorted({MODERN_CLASSES[k] for k in classes if k})
     return "%d characters, %d lines checked, kinds %s" % (
