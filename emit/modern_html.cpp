@@ -132,33 +132,42 @@ void ModernHtmlSink::text(Text text) {
     writeModernText(text);
 }
 
+namespace {
+
+// Out of the way of the copying loop: most pieces have no byte that needs this.
+[[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
+    switch (what) {
+    case 1:
+        if (c == '&') out.write("&amp;", 5);
+        else if (c == '<') out.write("&lt;", 4);
+        else out.write("&gt;", 4);
+        break;
+    case 2:
+        writeTab();
+        break;
+    default: {
+        unsigned picture = c == 0x7F ? 0x21 : c;
+        const char hex[] = "0123456789ABCDEF";
+        const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
+        out.write(ref, sizeof ref);
+    }
+    }
+}
+
+}  // namespace
+
 void writeModernText(Text text) {
     OutputStream& out = *outputStream;
     const unsigned char* special = tabWidth == 0 ? tabsKept.of : tabsExpanded.of;
     const char* p = text.data;
     const char* end = p + text.size;
-    while (p < end) {
+    for (;;) {
         const char* run = p;
         p = nextSpecial(text.data, p, end, special);
-        if (p > run) out.write(run, static_cast<std::size_t>(p - run));
+        out.write(run, static_cast<std::size_t>(p - run));
         if (p == end) return;
         unsigned char c = static_cast<unsigned char>(*p++);
-        switch (special[c]) {
-        case 1:
-            if (c == '&') out.write("&amp;", 5);
-            else if (c == '<') out.write("&lt;", 4);
-            else out.write("&gt;", 4);
-            break;
-        case 2:
-            writeTab();
-            break;
-        default: {
-            unsigned picture = c == 0x7F ? 0x21 : c;
-            const char hex[] = "0123456789ABCDEF";
-            const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
-            out.write(ref, sizeof ref);
-        }
-        }
+        writeSpecial(out, c, special[c]);
     }
 }
 
