@@ -3,6 +3,7 @@
 // operations through which the scanner and the driver write all HTML.
 #include "emit/emitter.h"
 #include "support/text.h"
+#include "tags/tag_table.h"
 
 extern TextEmitter* plainEmitter;
 extern TextEmitter* keywordEmitter;
@@ -11,10 +12,24 @@ extern TextEmitter* stringEmitter;
 extern TextEmitter* typeEmitter;
 extern TextEmitter* numberEmitter;
 
-/// Builds the plain emitter and the five kind emitters; once, after the tags are loaded.
+/// The plain emitter and one emitter per element kind.
+struct EmitterSet {
+    TextEmitter* plain;
+    TextEmitter* keyword;
+    TextEmitter* comment;
+    TextEmitter* string;
+    TextEmitter* type;
+    TextEmitter* number;
+};
+
+/// The emitters `table` asks for, each kind the plain emitter or a stack of wrappers
+/// over it; nothing is put in force.
+EmitterSet buildEmitterSet(const TagList* table);
+/// Puts `set` in force for the dispatch operations.
+void useEmitterSet(const EmitterSet& set);
+/// Builds the emitters of the installed tag table (the defaults when none is) and puts
+/// them in force; once, after the tags are loaded.
 void createEmitterSet();
-/// The emitter for one kind: the plain emitter, or a stack of wrappers over it.
-TextEmitter* createEmitter(const char* kindName);
 
 void writePlain(Text text);
 void writePlainLine(Text text);

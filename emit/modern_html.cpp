@@ -25,14 +25,14 @@ struct SpecialBytes {
     unsigned char of[256] = {};
     constexpr explicit SpecialBytes(bool tabsExpanded) {
         for (int c = 0; c < 0x20; ++c) of[c] = 3;
-        of['\t'] = tabsExpanded ? 2 : 0;
-        of['\n'] = 0;  // never in a text piece; kept out of the forbidden set all the same
-        of['\f'] = 0;
-        of['\r'] = 0;
+        of[unsigned('\t')] = tabsExpanded ? 2 : 0;
+        of[unsigned('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
+        of[unsigned('\f')] = 0;
+        of[unsigned('\r')] = 0;
         of[0x7F] = 3;
-        of['&'] = 1;
-        of['<'] = 1;
-        of['>'] = 1;
+        of[unsigned('&')] = 1;
+        of[unsigned('<')] = 1;
+        of[unsigned('>')] = 1;
     }
 };
 constexpr SpecialBytes tabsKept(false);

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Builds the seed corpora of the fuzz targets from the test fixtures and examples.
 
-    python3 fuzz/make_seeds.py OUTDIR      # writes OUTDIR/scanner and OUTDIR/tags
+    python3 fuzz/make_seeds.py OUTDIR      # writes OUTDIR/scanner, OUTDIR/tags, OUTDIR/java.dict
 
 A scanner seed is the target's four header bytes followed by a Java file; each file is
 written with a few headers so the tab widths, tables, read sizes and repeats all start
-out covered. Tags seeds are the tags.qmk fixtures as they are.
+out covered. Tags seeds are the tags.qmk fixtures as they are. The scanner's dictionary is
+fuzz/java_fragments.dict followed by every word of scanner/java_words.def.
 """
 import hashlib
 import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from java_words import KEYWORDS, MODERN_KEYWORDS, TYPE_NAMES  # noqa: E402
 
 # (flags, read size, repeat, failure point): see the layout in scanner_fuzzer.cpp. The
 # top two flag bits choose a plan for converting in chunks on worker threads; all but
@@ -59,6 +62,9 @@ def main():
         if path.is_file():
             write(tags, path.read_bytes())
     write(tags, b"keyword blue b ;\ntype darkred i, u;\nstring red ;\ncomment brightgreen i ;\nnumber pink b , i , u ;\n")
+    fragments = (ROOT / "fuzz" / "java_fragments.dict").read_text(encoding="ascii")
+    words = "".join('"%s"\n' % w for w in KEYWORDS + TYPE_NAMES + MODERN_KEYWORDS)
+    (out / "java.dict").write_text(fragments + "# The listed words\n" + words, encoding="ascii")
     print(f"{len(list(scanner.iterdir()))} scanner seeds, {len(list(tags.iterdir()))} tags seeds in {out}")
 
 

@@ -41,7 +41,7 @@ run_target() {
     grep -E '^stat::number_of_executed_units' "$work/$target.log" || true
 }
 
-run_target scanner_fuzzer fuzz/java.dict -max_len=16384
+run_target scanner_fuzzer "$work/seeds/java.dict" -max_len=16384
 run_target tags_fuzzer fuzz/tags.dict
 
 if [ "$failed" -ne 0 ]; then
