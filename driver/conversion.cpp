@@ -70,11 +70,12 @@ int workerCount(bool interactive) {
         return n < 0 ? 0 : n > 64 ? 64 : n;
     }
     // The main thread mostly waits for the kernel, so it does not need a processor of its own.
-    int workers = idleProcessors();
-    if (workers < 2) return 0;
+    long long workers = idleProcessors();
     long long bySize = (st.st_size - at) / kInputPerWorker;
-    if (workers > bySize) workers = static_cast<int>(bySize);
-    return workers > kMostWorkers ? kMostWorkers : workers;
+    if (workers > bySize) workers = bySize;
+    // One worker alone would only add a hand-off to the work of one thread.
+    if (workers < 2) return 0;
+    return workers > kMostWorkers ? kMostWorkers : static_cast<int>(workers);
 }
 
 // For the tests only: QUILLMARK_TEST_THREAD_LOG names a file that gets one line per run
