@@ -21,8 +21,9 @@ namespace {
 constexpr long long kParallelFrom = 1024 * 1024;
 // Each worker needs a few chunks of its own, or it is started for nothing.
 constexpr long long kInputPerWorker = 2 * static_cast<long long>(ParallelPlan().chunkSize);
-// More workers would not be fed: the reading and the writing in order are one thread's each.
-constexpr int kMostWorkers = 4;
+// More would not be fed (the reading and the writing in order are one thread's each), and
+// their buffers would take a run beyond 8 MB.
+constexpr int kMostWorkers = 5;
 
 // The number of threads that are runnable on the whole machine right now, this one
 // included (the fourth field of /proc/loadavg), or 1 if it cannot be read.
