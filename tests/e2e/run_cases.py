@@ -16,7 +16,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from e2e_harness import (compare_bytes, compare_trees, describe_bytes_diff, describe_status, read_bytes,  # noqa: E402
-                         remove_tree, run_process, snapshot)
+                         program_env, remove_tree, run_process, snapshot)
 
 DEFAULT_TIMEOUT = 30  # seconds; only guards against a hang
 
@@ -184,11 +184,7 @@ def main():
     if opts.plain is None:
         opts.plain = os.environ.get("QUILLMARK_E2E_PLAIN") == "1" or not is_sanitized(binary)
 
-    env = dict(os.environ, LC_ALL="C")
-    # What the program keeps lives until it ends and is still reachable then, so under a
-    # sanitizer every leak report is a real one.
-    if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
+    env = program_env()
 
     names = sorted(n for n in os.listdir(opts.cases)
                    if os.path.isdir(os.path.join(opts.cases, n)) and opts.substring in n)

@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from e2e_harness import Scratch, compare_bytes, compare_trees, first_difference, run_process, snapshot  # noqa: E402
+from e2e_harness import Scratch, compare_bytes, compare_trees, first_difference, program_env, run_process, snapshot  # noqa: E402
 from java_words import KEYWORDS, TYPE_NAMES  # noqa: E402
 
 TIMEOUT = 300  # seconds; only guards against a hang (10 MB cases under sanitizers)
@@ -284,10 +284,7 @@ def run(binary, case):
             with open(os.path.join(scratch, "tags.qmk"), "wb") as f:
                 f.write(case.tags)
         before = snapshot(scratch)
-        env = dict(os.environ, LC_ALL="C")
-        # What the program keeps is still reachable when it ends: any leak report is real.
-        if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
+        env = program_env()
         status, out, err = run_process([binary, "in.java", "out.html"] + case.args, scratch, env, TIMEOUT)
         if status is None:
             return ["  no end within %d s" % TIMEOUT]

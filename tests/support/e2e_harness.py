@@ -72,6 +72,16 @@ def snapshot(root):
     return tree
 
 
+def program_env(**extra):
+    """The environment every end-to-end run gives the program: the C locale and, under a
+    sanitizer, leak detection. What the program keeps lives until it ends and is still
+    reachable then, so every leak report is a real one."""
+    env = dict(os.environ, LC_ALL="C", **extra)
+    if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
+    return env
+
+
 def run_process(cmd, cwd, env, timeout, stdin_path=os.devnull):
     """(status, stdout, stderr); status None when the run was killed at the time-out."""
     with open(stdin_path, "rb") as stdin:
