@@ -2,32 +2,6 @@
 
 #include <typeinfo>
 
-#include "support/output_stream.h"
-#include "support/settings.h"
-
-void TextEmitter::write(Text text) { outputStream->write(text); }
-
-void TextEmitter::writeLine(Text text) {
-    if (text.size > 0) write(text);
-    outputStream->lineEnd();
-}
-
-void TextEmitter::writeWhole(Text text) {
-    openStyle();
-    write(text);
-    closeStyle();
-}
-
-void TextEmitter::openRun(Text text) {
-    openStyle();
-    if (!text.none()) write(text);
-}
-
-void TextEmitter::closeRun(Text text) {
-    if (!text.none()) write(text);
-    closeStyle();
-}
-
 void WrapEmitter::openStyle() {
     openWrap();
     if (inner != nullptr) inner->openStyle();
@@ -51,18 +25,21 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
     stackInner_ = inner != nullptr ? inner : this;
     stackStart_ = startTag_ + (markup ? markup->stackStart_ : "");
     stackEnd_ = (markup ? markup->stackEnd_ : "") + endTag_;
+    fixed_ = true;
+    start_ = Text(stackStart_.data(), stackStart_.size());
+    end_ = Text(stackEnd_.data(), stackEnd_.size());
 }
 
 void MarkupEmitter::openStyle() {
-    if (stackInner_ == (inner != nullptr ? inner : this))
-        write(Text(stackStart_.data(), stackStart_.size()));
+    if (fixed_)
+        write(start_);
     else
         WrapEmitter::openStyle();
 }
 
 void MarkupEmitter::closeStyle() {
-    if (stackInner_ == (inner != nullptr ? inner : this))
-        write(Text(stackEnd_.data(), stackEnd_.size()));
+    if (fixed_)
+        write(end_);
     else
         WrapEmitter::closeStyle();
 }

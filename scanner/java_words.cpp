@@ -25,7 +25,7 @@ namespace {
 // Every listed word but "_" is 2 to 12 lower-case letters, so (length, first letter) leaves at
 // most a handful of candidates to compare; ordinary identifiers are mostly rejected by
 // the first two tests.
-constexpr std::size_t kMaxWord = 12;
+constexpr std::size_t kMaxWord = kLongestJavaWord;
 constexpr int kMaxCandidates = 4;
 
 struct Candidate {

@@ -1,9 +1,6 @@
 #include "scanner/scanner_engine.h"
 
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "emit/emitter_set.h"
 #include "scanner/java_words.h"
@@ -12,7 +9,8 @@
 //
 // inputBuffer_[0, dataEnd_) holds input that no action has taken yet (and the part of
 // it the current attempt consumed); a '\n' sentinel follows at dataEnd_, so every byte
-// loop below stops there without a bound check. The input is still matched as if it
+// loop below stops there without a bound check, and kBlockBytes more defined bytes let
+// a block that holds the sentinel be classified whole. The input is still matched as if it
 // came in pieces of 8192 characters, because the limits observe those pieces: a match
 // must stay below YYLMAX characters, and an attempt that has to look at the end of a
 // piece or at a zero byte with YYLMAX-1 or more of its characters before that point
@@ -31,7 +29,7 @@ namespace {
 constexpr std::size_t kPiece = YYLMAX;
 constexpr std::size_t kExaminedLimit = YYLMAX - 1;
 constexpr std::size_t kLookaheadSpan = 2 * kPiece;
-constexpr std::size_t kOverrun = 16;  // readable slack after the sentinel for block loads
+constexpr std::size_t kOverrun = kBlockBytes;  // readable slack after the sentinel for block loads
 static_assert(ScannerEngine::kLookahead >= kLookaheadSpan + kOverrun, "a look-ahead stays in the span");
 static_assert(ScannerEngine::kSpanSlack == 1 + kOverrun, "the sentinel and the block loads");
 
@@ -136,16 +134,32 @@ bool ScannerEngine::checkExamined(const char* start, const char* last) {
     return true;
 }
 
-// Identifiers and digit runs: the attempt looks at the byte after the run.
+// An identifier or a digit run is decided by the byte after it, which the attempt looked
+// at: a long one, or one that reaches the buffered end, meets the limits.
+inline const char* ScannerEngine::checkWord(const char* start, const char* end) {
+    if (static_cast<std::size_t>(end - start) < kExaminedLimit && end != dataEnd_) return end;
+    if (!checkExamined(start, end)) return nullptr;
+    if (end - start >= YYLMAX) return fail(start, ScanStatus::tokenTooLarge);
+    return end;
+}
+
 template <const ClassTable& chars>
-[[gnu::always_inline]] inline const char* ScannerEngine::wordRun(const char* p) {
+inline const char* ScannerEngine::wordRun(const char* p) {
     const char* q = p + 1;
     while (chars.of[uc(*q)]) ++q;
-    if (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_) {
-        if (!checkExamined(p, q)) return nullptr;
-        if (q - p >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+    return checkWord(p, q);
+}
+
+// The end of the identifier at `p`, from the word mask of the block it lies in and the
+// blocks after it.
+inline const char* ScannerEngine::wordEnd(const char* p, const char* block, std::uint64_t wordMask) {
+    std::uint64_t after = ~wordMask & (~std::uint64_t(0) << (p - block));
+    if (after != 0) return block + __builtin_ctzll(after);
+    // A line feed ends every word at the latest, the sentinel among them.
+    for (block += kBlockBytes;; block += kBlockBytes) {
+        std::uint64_t notWord = ~classify_(block, '"').word;
+        if (notWord != 0) return block + __builtin_ctzll(notWord);
     }
-    return q;
 }
 
 bool ScannerEngine::lookAtLine(const char* p) {
@@ -222,7 +236,7 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
-[[gnu::always_inline]] inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
+inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
     flushRun(p);
     switch (byteClass) {
         case cLess: writePlain(Text("&lt;", 4)); break;
@@ -235,42 +249,13 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
     return p + 1;
 }
 
-// The first byte from `p` on that is neither plain nor a letter in `classes`. Comment
-// text is mostly letters and blanks, which are tested sixteen at a time; every byte the
-// rules of these conditions care about is below 0x40 and not a blank.
-template <const ClassTable& classes>
-const char* skipWordsAndBlanks(const char* q) {
-#ifdef __SSE2__
-    const __m128i letters = _mm_set1_epi8(0x40);
-    const __m128i blank = _mm_set1_epi8(' ');
-    for (;;) {
-        // The buffer keeps 16 readable bytes past its sentinel, so a block may overrun it.
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i sure = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, letters), v), _mm_cmpeq_epi8(v, blank));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(sure)) ^ 0xFFFFu;
-        if (mask == 0) {
-            q += 16;
-            continue;
-        }
-        q += __builtin_ctz(mask);
-        if (classes.of[uc(*q)] > cLetter) return q;
-        ++q;
-    }
-#else
-    while (classes.of[uc(*q)] <= cLetter) ++q;
-    return q;
-#endif
-}
-
 // Inside comments and strings words are plain text too; only their length matters, and
 // only a stretch of YYLMAX-1 or more such bytes can hold a word that long. So the usual
-// stretch is passed over in one loop, and a long one (or one that reaches the buffered
-// end, where its last word may go on) is taken word by word with the checks.
+// stretch is passed over whole, and a long one (or one that reaches the buffered end,
+// where its last word may go on) is taken here word by word with the checks.
 template <const ClassTable& classes>
-const char* ScannerEngine::plainStretch(const char* p) {
-    const char* q = skipWordsAndBlanks<classes>(p);
-    if (static_cast<std::size_t>(q - p) < kExaminedLimit && q != dataEnd_) return q;
-    while (p != nullptr && p < q && p < stop_) {
+const char* ScannerEngine::wordsOfStretch(const char* p, const char* end) {
+    while (p != nullptr && p < end && p < stop_) {
         if (classes.of[uc(*p)] == cLetter) {
             p = wordRun<identifierChars>(p);
         } else {
@@ -282,13 +267,52 @@ const char* ScannerEngine::plainStretch(const char* p) {
 }
 
 // A '/' or '*' that looked at the next byte and found nothing special there.
-const char* ScannerEngine::plainLookingAhead(const char* p) {
+inline const char* ScannerEngine::plainLookingAhead(const char* p) {
     if (p + 1 == dataEnd_ && !checkExamined(p, p + 1)) return nullptr;
     return p + 1;
 }
 
-// The rules of the four start conditions. Converting in chunks (parallel_scan.h) rests
-// on two facts they keep, and so must every rule added or changed here:
+// An identifier or a digit run at `p`, a word start in the block; letters right after
+// digits begin an identifier of their own.
+inline const char* ScannerEngine::word(const char* p, const char* block, std::uint64_t wordMask) {
+    if (initialClasses.of[uc(*p)] == cDigit) {
+        const char* q = wordRun<digitChars>(p);
+        if (q == nullptr) return nullptr;
+        flushRun(p);
+        writeNumber(Text(p, static_cast<std::size_t>(q - p)));
+        run_ = p = q;
+        if (initialClasses.of[uc(*p)] != cLetter) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            wordMask = classify_(block, '"').word;
+        }
+    }
+    const char* q = checkWord(p, wordEnd(p, block, wordMask));
+    if (q == nullptr) return nullptr;
+    std::size_t size = static_cast<std::size_t>(q - p);
+    // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
+    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return q;
+    WordKind kind = classifyWord(p, size);
+    if (kind != WordKind::plain) {
+        flushRun(p);
+        kind == WordKind::keyword ? writeKeyword(Text(p, size)) : writeType(Text(p, size));
+        run_ = q;
+    }
+    return q;
+}
+
+template <StartCondition C>
+constexpr const ClassTable& classesOf() {
+    return C == INITIAL ? initialClasses : C == BLOCK_COMMENT ? blockClasses : C == LINE_COMMENT ? lineClasses : stringClasses;
+}
+
+// The rules of the four start conditions, in one walk over the set bits of each block's
+// masks: the marks of the condition, and in INITIAL the first byte of every word. The
+// bytes between two of them are plain: nothing is written until the next piece that
+// needs a decoration or an escape, and then the run before it goes out in one copy.
+//
+// Converting in chunks (parallel_scan.h) rests on two facts these rules keep, and so must
+// every rule added or changed here:
 //   - every line feed is a match of its own in every start condition: no match runs
 //     across one (a one-line comment and the look-ahead of "/*" end before it, a line
 //     comment and a string take it as a piece by itself);
@@ -297,147 +321,107 @@ const char* ScannerEngine::plainLookingAhead(const char* p) {
 //     look-ahead cache of "/*" only saves work within one line).
 // tests/scanner/line_start_test.cpp checks both for every start condition; a rule that
 // breaks them fails there before the chunked conversion goes wrong.
-const char* ScannerEngine::scanInitial(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = initialClasses.of[uc(*p)];
+//
+// Returns where the scan stands when the condition changed, when no match starts before
+// stop_ any more, or null on a failure. `p` is always just after the last match taken.
+template <StartCondition C>
+const char* ScannerEngine::scanIn(const char* p) {
+    constexpr const ClassTable& classes = classesOf<C>();
+    constexpr char extra = C == BLOCK_COMMENT ? '*' : C == LINE_COMMENT ? '/' : '"';
+    const char* block = p;
+    BlockMasks m = classify_(block, extra);
+    std::uint64_t carry = 0;  // the byte before the block belongs to a word
+    auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
+    std::uint64_t todo = interesting();
+    for (;;) {
+        if (todo == 0) {
+            carry = m.word >> (kBlockBytes - 1);
+            block += kBlockBytes;
+            m = classify_(block, extra);
+            todo = interesting();
+            continue;
+        }
+        const char* q = block + __builtin_ctzll(todo);
+        unsigned char byteClass = classes.of[uc(*q)];
+        if (byteClass == cPlain) {  // a control byte the rules take as plain
+            todo &= todo - 1;
+            continue;
+        }
+        if (C != INITIAL && p < q &&
+            (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
+            const char* r = wordsOfStretch<classes>(p, q);
+            if (r != q) return r;  // stopped before q, or failed
+        }
+        if (q >= stop_) return q;
         switch (byteClass) {
-            case cPlain:
-                do ++p;
-                while (initialClasses.of[uc(*p)] == cPlain);
-                break;
-            case cLetter: {
-                const char* q = wordRun<identifierChars>(p);
-                if (q == nullptr) return nullptr;
-                WordKind kind = classifyWord(p, static_cast<std::size_t>(q - p));
-                if (kind != WordKind::plain) {
-                    flushRun(p);
-                    Text tokenText(p, static_cast<std::size_t>(q - p));
-                    kind == WordKind::keyword ? writeKeyword(tokenText) : writeType(tokenText);
-                    run_ = q;
-                }
-                p = q;
-                break;
-            }
-            case cDigit: {
-                const char* q = wordRun<digitChars>(p);
-                if (q == nullptr) return nullptr;
-                flushRun(p);
-                writeNumber(Text(p, static_cast<std::size_t>(q - p)));
-                run_ = p = q;
-                break;
-            }
+            case cLetter:
+            case cDigit: p = word(q, block, m.word); break;
             case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != INITIAL) return p;
-                } else if (p[1] == '/') {
-                    flushRun(p);
+                if (q[1] == '*') {
+                    p = slashStar(q);
+                    if (p != nullptr && startCondition != C) return p;
+                } else if (C == INITIAL && q[1] == '/') {
+                    flushRun(q);
                     startCondition = LINE_COMMENT;
-                    beginComment(Text(p, 2));
-                    return run_ = p + 2;
+                    beginComment(Text(q, 2));
+                    return run_ = q + 2;
+                } else if (C == LINE_COMMENT && q[1] == '/') {
+                    p = q + 2;  // a further "//" is plain text of the comment
                 } else {
-                    p = plainLookingAhead(p);
+                    p = plainLookingAhead(q);
                 }
                 break;
-            case cQuote:
-                flushRun(p);
-                startCondition = STRING_LITERAL;
-                beginString(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanBlockComment(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = blockClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<blockClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                } else {
-                    p = plainLookingAhead(p);
-                }
-                break;
-            case cStar:
-                if (p[1] == '/') {
-                    flushRun(p);
-                    endComment(Text(p, 2));
+            case cStar:  // BLOCK_COMMENT only
+                if (q[1] == '/') {
+                    flushRun(q);
+                    endComment(Text(q, 2));
                     startCondition = INITIAL;
-                    return run_ = p + 2;
+                    return run_ = q + 2;
                 }
-                p = plainLookingAhead(p);
+                p = plainLookingAhead(q);
                 break;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanLineComment(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = lineClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<lineClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != LINE_COMMENT) return p;
-                } else if (p[1] == '/') {
-                    p += 2;  // a further "//" is plain text of the comment
+            case cQuote:  // INITIAL and STRING_LITERAL
+                flushRun(q);
+                if (C == INITIAL) {
+                    startCondition = STRING_LITERAL;
+                    beginString(Text(q, 1));
                 } else {
-                    p = plainLookingAhead(p);
+                    startCondition = INITIAL;
+                    endString(Text(q, 1));
                 }
-                break;
+                return run_ = q + 1;
             case cNewline:
-                // The line feed closes the comment inside its decoration, without a flush.
-                flushRun(p);
-                startCondition = INITIAL;
-                endComment(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanString(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = stringClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<stringClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != STRING_LITERAL) return p;
-                } else {
-                    p = plainLookingAhead(p);
+                if (C == LINE_COMMENT) {
+                    // The line feed closes the comment inside its decoration, without a flush.
+                    flushRun(q);
+                    startCondition = INITIAL;
+                    endComment(Text(q, 1));
+                    return run_ = q + 1;
                 }
+                // Unwatched, a line feed is one more byte of the plain run.
+                p = foldLines_ ? q + 1 : common(q, byteClass);
                 break;
-            case cQuote:
-                flushRun(p);
-                startCondition = INITIAL;
-                endString(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
+            default: p = common(q, byteClass); break;
+        }
+        if (p == nullptr || p >= stop_) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            m = classify_(block, extra);
+            carry = 0;  // a match never ends inside a word
+            todo = interesting();
+        } else {
+            todo &= ~std::uint64_t(0) << (p - block);
         }
     }
-    return p;
 }
 
 ScanStatus ScannerEngine::scanUntilStop(const char*& p) {
     while (p < stop_) {
         switch (startCondition) {
-            case INITIAL: p = scanInitial(p); break;
-            case BLOCK_COMMENT: p = scanBlockComment(p); break;
-            case LINE_COMMENT: p = scanLineComment(p); break;
-            case STRING_LITERAL: p = scanString(p); break;
+            case INITIAL: p = scanIn<INITIAL>(p); break;
+            case BLOCK_COMMENT: p = scanIn<BLOCK_COMMENT>(p); break;
+            case LINE_COMMENT: p = scanIn<LINE_COMMENT>(p); break;
+            case STRING_LITERAL: p = scanIn<STRING_LITERAL>(p); break;
         }
         if (p == nullptr) return status_;
     }
@@ -458,6 +442,7 @@ ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* 
     status_ = ScanStatus::done;
     stop_ = stop;
     run_ = p;
+    foldLines_ = lineFeedsArePlain();
     startCondition = condition;
     ScanStatus status = scanUntilStop(p);
     condition = startCondition;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scanner/block_classifier.h"
 #include "support/text.h"
 
 struct ClassTable;
@@ -23,10 +24,10 @@ public:
     using Pos = std::uint64_t;  // offset in the whole input as delivered
 
     /// Bytes a span buffer needs after its end: the sentinel and the block loads.
-    static constexpr std::size_t kSpanSlack = 1 + 16;
+    static constexpr std::size_t kSpanSlack = 1 + 64;
     /// A match that starts at p is decided by the input up to the first line feed after
     /// p or up to kLookahead bytes after p, whichever comes first, or the input's end.
-    static constexpr std::size_t kLookahead = 2 * YYLMAX + 16;
+    static constexpr std::size_t kLookahead = 2 * YYLMAX + 64;
 
     /// Input in memory: [begin, end) is the input from offset `base` on, or, unless
     /// `last`, a stretch of it. The owner keeps kSpanSlack writable bytes after end.
@@ -56,17 +57,18 @@ public:
     void notePieceEnd(Pos end);
 
 private:
-    const char* scanInitial(const char* p);
-    const char* scanBlockComment(const char* p);
-    const char* scanLineComment(const char* p);
-    const char* scanString(const char* p);
-    const char* common(const char* p, unsigned char byteClass);
+    template <StartCondition C>
+    const char* scanIn(const char* p);
+    const char* word(const char* p, const char* block, std::uint64_t wordMask);
+    const char* wordEnd(const char* p, const char* block, std::uint64_t wordMask);
     template <const struct ClassTable& chars>
     const char* wordRun(const char* p);
+    const char* checkWord(const char* start, const char* end);
     template <const struct ClassTable& classes>
-    const char* plainStretch(const char* p);
+    const char* wordsOfStretch(const char* p, const char* end);
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
+    const char* common(const char* p, unsigned char byteClass);
     bool checkExamined(const char* start, const char* last);
     bool lookAtLine(const char* p);
     void writeOneLineComment(const char* from, const char* to);
@@ -87,6 +89,8 @@ private:
     }
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
+    BlockClassifier classify_ = chosenBlockClassifier();
+    bool foldLines_ = false;          // line feeds go out inside plain runs (no one watches)
     StartCondition startCondition = INITIAL;
     char* inputBuffer_ = nullptr;     // the span being converted
     const char* dataEnd_ = nullptr;   // one past the span; a '\n' sentinel sits there

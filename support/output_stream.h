@@ -40,6 +40,23 @@ public:
         }
     }
     void write(Text text) { write(text.data, text.size); }
+    /// Three pieces one after the other (a decorated piece and its tags): one room check
+    /// when they fit.
+    void write(Text a, Text b, Text c) {
+        if (a.size <= 64 && b.size <= 64 && c.size <= 64 &&
+            a.size + b.size + c.size <= static_cast<std::size_t>(end_ - pos_)) {
+            copySmall(a.data, a.size);
+            pos_ += a.size;
+            copySmall(b.data, b.size);
+            pos_ += b.size;
+            copySmall(c.data, c.size);
+            pos_ += c.size;
+            return;
+        }
+        write(a);
+        write(b);
+        write(c);
+    }
     /// For large pieces that are already collected elsewhere: handed to the kernel from
     /// where they are, without a copy into the buffer.
     void writeCollected(const char* data, std::size_t size);

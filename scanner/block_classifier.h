@@ -1,0 +1,42 @@
+#pragma once
+// The scanner looks at its input 64 bytes at a time: one pass of compares turns a block
+// into bit masks of the bytes that matter to the rules, and the scanner then walks only
+// the set bits. Plain text (most of every comment, the blanks and punctuation of code)
+// is never looked at byte by byte, and goes out in one copy per run.
+//
+// Three classifiers give the same masks: a portable one that reads byte by byte, one
+// with SSE2 compares (every x86-64 processor), one with AVX2 table look-ups (chosen at
+// run time where the processor has it). Building with QUILLMARK_SCALAR_SCAN keeps the
+// portable one only, so the test suite can run over it.
+#include <cstdint>
+
+/// Bytes per block: one bit of a mask each.
+constexpr unsigned kBlockBytes = 64;
+
+struct BlockMasks {
+    /// Bytes of identifiers and digit runs: 'A'-'Z', 'a'-'z', '0'-'9', '_'.
+    std::uint64_t word;
+    /// Bytes that may end a plain run: '/', '<', '>', the condition's own `extra` byte,
+    /// and every byte up to '\r' (zero, tab, line feed and carriage return among them;
+    /// the other control bytes are plain to the rules and cost only a look).
+    std::uint64_t marks;
+};
+
+/// Classifies the kBlockBytes bytes at `p`, all of which must be readable; bit i of each
+/// mask stands for p[i]. `extra` is '"', '*' or '/'.
+using BlockClassifier = BlockMasks (*)(const char* p, char extra);
+
+BlockMasks classifyBlockScalar(const char* p, char extra);
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#define QUILLMARK_HAVE_SSE2_CLASSIFIER 1
+BlockMasks classifyBlockSse2(const char* p, char extra);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILLMARK_HAVE_AVX2_CLASSIFIER 1
+/// Only where the processor has AVX2 (see avx2Available).
+BlockMasks classifyBlockAvx2(const char* p, char extra);
+bool avx2Available();
+#endif
+#endif
+
+/// The fastest classifier this build offers on this processor.
+BlockClassifier chosenBlockClassifier();
