@@ -23,11 +23,14 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
     if (inner != nullptr && typeid(*inner) != typeid(TextEmitter) && (markup == nullptr || markup->stackInner_ == nullptr))
         return;  // an inner of some other kind: its tags are asked for at each use
     stackInner_ = inner != nullptr ? inner : this;
-    stackStart_ = startTag_ + (markup ? markup->stackStart_ : "");
-    stackEnd_ = (markup ? markup->stackEnd_ : "") + endTag_;
+    stackStart_ = startTag_ + (markup ? std::string(markup->start_.data, markup->start_.size) : "");
+    stackEnd_ = (markup ? std::string(markup->end_.data, markup->end_.size) : "") + endTag_;
+    std::size_t startSize = stackStart_.size(), endSize = stackEnd_.size();
+    stackStart_.append(OutputStream::kReadAhead, '\0');
+    stackEnd_.append(OutputStream::kReadAhead, '\0');
     fixed_ = true;
-    start_ = Text(stackStart_.data(), stackStart_.size());
-    end_ = Text(stackEnd_.data(), stackEnd_.size());
+    start_ = Text(stackStart_.data(), startSize);
+    end_ = Text(stackEnd_.data(), endSize);
 }
 
 void MarkupEmitter::openStyle() {

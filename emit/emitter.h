@@ -36,29 +36,49 @@ public:
     virtual void closeStyle() {}
     /// Start tags, then the text if there is one: the first piece of a run.
     void openRun(Text text) {
-        if (fixed_) {
-            outputStream->write(start_, text.none() ? Text("", 0) : text, Text("", 0));
-            return;
-        }
         openStyle();
         if (!text.none()) write(text);
     }
     /// The text if there is one, then the end tags: the last piece of a run.
     void closeRun(Text text) {
-        if (fixed_) {
-            outputStream->write(text.none() ? Text("", 0) : text, end_, Text("", 0));
-            return;
-        }
         if (!text.none()) write(text);
         closeStyle();
     }
 
+    // The same for a text (never none) whose storage is readable for
+    // OutputStream::kReadAhead bytes from its start, as the scanner's input is.
+    void writeWholeReadable(Text text) {
+        if (fixed_)
+            outputStream->writeReadable(start_, text, end_);
+        else
+            writeWhole(text);
+    }
+    void openRunReadable(Text text) {
+        if (fixed_)
+            outputStream->writeReadable(start_, text, noText());
+        else
+            openRun(text);
+    }
+    void closeRunReadable(Text text) {
+        if (fixed_)
+            outputStream->writeReadable(text, end_, noText());
+        else
+            closeRun(text);
+    }
+
 protected:
+    /// An empty text, readable for OutputStream::kReadAhead bytes.
+    static Text noText() {
+        static const char padding[OutputStream::kReadAhead] = {};
+        return Text(padding, 0);
+    }
+
     // An emitter whose tags never change keeps them as two texts, so a decorated piece is
     // written in one go instead of a call per wrapper; the plain emitter's are empty.
+    // Both are readable for OutputStream::kReadAhead bytes.
     bool fixed_ = true;
-    Text start_{"", 0};
-    Text end_{"", 0};
+    Text start_ = noText();
+    Text end_ = noText();
 };
 
 class WrapEmitter : public TextEmitter {

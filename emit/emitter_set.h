@@ -37,3 +37,17 @@ inline void writeString(Text text) { stringEmitter->writeWhole(text); }
 inline void writeKeyword(Text text) { keywordEmitter->writeWhole(text); }
 inline void writeType(Text text) { typeEmitter->writeWhole(text); }
 inline void writeNumber(Text text) { numberEmitter->writeWhole(text); }
+
+/// The same operations for texts whose storage is readable for OutputStream::kReadAhead
+/// bytes from their start, as the scanner's input buffer is (never a none text): their
+/// pieces are copied in fixed blocks.
+namespace readable {
+inline void writePlain(Text text) { outputStream->writeReadable(text); }
+inline void beginComment(Text text) { commentEmitter->openRunReadable(text); }
+inline void endComment(Text text) { commentEmitter->closeRunReadable(text); }
+inline void beginString(Text text) { stringEmitter->openRunReadable(text); }
+inline void endString(Text text) { stringEmitter->closeRunReadable(text); }
+inline void writeKeyword(Text text) { keywordEmitter->writeWholeReadable(text); }
+inline void writeType(Text text) { typeEmitter->writeWholeReadable(text); }
+inline void writeNumber(Text text) { numberEmitter->writeWholeReadable(text); }
+}  // namespace readable

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned char kWord = 1, kMark = 2;
+constexpr unsigned char kWord = 1, kMark = 2, kLineFeed = 4;
 
 struct ByteKinds {
     unsigned char of[256];
@@ -21,7 +21,7 @@ constexpr ByteKinds makeByteKinds() {
     for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = kWord;
     for (int c = 'a'; c <= 'z'; ++c) t.of[c] = kWord;
     t.of[static_cast<unsigned char>('_')] = kWord;
-    for (int c = 0; c <= '\r'; ++c) t.of[c] = kMark;
+    for (int c = 0; c <= '\r'; ++c) t.of[c] = c == '\n' ? kLineFeed : kMark;
     t.of[static_cast<unsigned char>('/')] = kMark;
     t.of[static_cast<unsigned char>('<')] = kMark;
     t.of[static_cast<unsigned char>('>')] = kMark;
@@ -32,19 +32,20 @@ constexpr ByteKinds byteKinds = makeByteKinds();
 
 }  // namespace
 
-BlockMasks classifyBlockScalar(const char* p, char extra) {
+BlockMasks classifyBlockScalar(const char* p, char extra, bool lineFeeds) {
+    const unsigned char markKinds = lineFeeds ? kMark | kLineFeed : kMark;
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; ++i) {
         unsigned char kind = byteKinds.of[static_cast<unsigned char>(p[i])];
         m.word |= static_cast<std::uint64_t>(kind & kWord) << i;
-        m.marks |= static_cast<std::uint64_t>((kind >> 1) | (p[i] == extra)) << i;
+        m.marks |= static_cast<std::uint64_t>((kind & markKinds) != 0 || p[i] == extra) << i;
     }
     return m;
 }
 
 #ifdef QUILLMARK_HAVE_SSE2_CLASSIFIER
 
-BlockMasks classifyBlockSse2(const char* p, char extra) {
+BlockMasks classifyBlockSse2(const char* p, char extra, bool lineFeeds) {
     const __m128i controls = _mm_set1_epi8('\r');
     const __m128i angleBits = _mm_set1_epi8(static_cast<char>(0xFD));  // '<' and '>' differ in bit 1 only
     const __m128i angle = _mm_set1_epi8('<');
@@ -56,12 +57,15 @@ BlockMasks classifyBlockSse2(const char* p, char extra) {
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i digits = _mm_set1_epi8(9);
     const __m128i underscore = _mm_set1_epi8('_');
+    // Line feeds are taken out of the control bytes unless they are marks; 0xFF is no
+    // control byte, so comparing with it takes nothing out.
+    const __m128i lineFeed = _mm_set1_epi8(lineFeeds ? static_cast<char>(0xFF) : '\n');
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Unsigned x <= n is min(x, n) == x.
         __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v),
+            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)),
                          _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
             _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, own)));
         __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), lowA);
@@ -90,16 +94,17 @@ enum : unsigned char {
     nLetterLow = 0x02,   // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
     nLetterHigh = 0x04,  // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
     nUnderscore = 0x08,  // high 5, low 15
-    nControl = 0x10,     // high 0, low 0-13
+    nControl = 0x10,     // high 0, low 0-9 and 11-13
     nSlashOwn = 0x20,    // high 2, low 15 and the low nibble of `extra`
     nAngle = 0x40,       // high 3, low 12 and 14
+    nLineFeed = 0x80,    // high 0, low 10
     nWordBits = nDigit | nLetterLow | nLetterHigh | nUnderscore,
     nMarkBits = nControl | nSlashOwn | nAngle,
 };
 
 constexpr unsigned char lowNibble(unsigned n) {
     return static_cast<unsigned char>((n <= 9 ? nDigit : 0) | (n >= 1 ? nLetterLow : 0) | (n <= 10 ? nLetterHigh : 0) |
-                                      (n == 15 ? nUnderscore : 0) | (n <= 13 ? nControl : 0) |
+                                      (n == 15 ? nUnderscore : 0) | (n <= 13 && n != 10 ? nControl : 0) | (n == 10 ? nLineFeed : 0) |
                                       (n == 15 ? nSlashOwn : 0) | (n == 12 || n == 14 ? nAngle : 0));
 }
 
@@ -108,7 +113,7 @@ alignas(16) constexpr unsigned char lowTable[16] = {
     lowNibble(8), lowNibble(9), lowNibble(10), lowNibble(11), lowNibble(12), lowNibble(13), lowNibble(14), lowNibble(15),
 };
 alignas(16) constexpr unsigned char highTable[16] = {
-    nControl, 0, nSlashOwn, nDigit | nAngle, nLetterLow, nLetterHigh | nUnderscore, nLetterLow, nLetterHigh,
+    nControl | nLineFeed, 0, nSlashOwn, nDigit | nAngle, nLetterLow, nLetterHigh | nUnderscore, nLetterLow, nLetterHigh,
 };
 alignas(16) constexpr unsigned char lowNibbles[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
@@ -118,7 +123,7 @@ __attribute__((target("avx2"))) inline __m256i broadcast(const unsigned char (&t
 
 }  // namespace
 
-__attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, char extra) {
+__attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, char extra, bool lineFeeds) {
     // `extra` always has the high nibble 2, like '/': it only adds its low nibble.
     const __m256i own = _mm256_and_si256(_mm256_cmpeq_epi8(broadcast(lowNibbles), _mm256_set1_epi8(extra & 15)),
                                          _mm256_set1_epi8(nSlashOwn));
@@ -126,7 +131,7 @@ __attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, char
     const __m256i high = broadcast(highTable);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i wordBits = _mm256_set1_epi8(nWordBits);
-    const __m256i markBits = _mm256_set1_epi8(nMarkBits);
+    const __m256i markBits = _mm256_set1_epi8(static_cast<char>(lineFeeds ? nMarkBits | nLineFeed : nMarkBits));
     const __m256i none = _mm256_setzero_si256();
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 32) {

@@ -17,23 +17,24 @@ struct BlockMasks {
     /// Bytes of identifiers and digit runs: 'A'-'Z', 'a'-'z', '0'-'9', '_'.
     std::uint64_t word;
     /// Bytes that may end a plain run: '/', '<', '>', the condition's own `extra` byte,
-    /// and every byte up to '\r' (zero, tab, line feed and carriage return among them;
-    /// the other control bytes are plain to the rules and cost only a look).
+    /// every byte up to '\r' but the line feed (zero, tab and carriage return among them;
+    /// the other control bytes are plain to the rules and cost only a look), and the line
+    /// feed if `lineFeeds`.
     std::uint64_t marks;
 };
 
 /// Classifies the kBlockBytes bytes at `p`, all of which must be readable; bit i of each
 /// mask stands for p[i]. `extra` is '"', '*' or '/'.
-using BlockClassifier = BlockMasks (*)(const char* p, char extra);
+using BlockClassifier = BlockMasks (*)(const char* p, char extra, bool lineFeeds);
 
-BlockMasks classifyBlockScalar(const char* p, char extra);
+BlockMasks classifyBlockScalar(const char* p, char extra, bool lineFeeds);
 #if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
 #define QUILLMARK_HAVE_SSE2_CLASSIFIER 1
-BlockMasks classifyBlockSse2(const char* p, char extra);
+BlockMasks classifyBlockSse2(const char* p, char extra, bool lineFeeds);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLMARK_HAVE_AVX2_CLASSIFIER 1
 /// Only where the processor has AVX2 (see avx2Available).
-BlockMasks classifyBlockAvx2(const char* p, char extra);
+BlockMasks classifyBlockAvx2(const char* p, char extra, bool lineFeeds);
 bool avx2Available();
 #endif
 #endif

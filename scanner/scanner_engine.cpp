@@ -4,6 +4,7 @@
 
 #include "emit/emitter_set.h"
 #include "scanner/java_words.h"
+#include "support/output_stream.h"
 
 // The span, and what may be read where.
 //
@@ -85,6 +86,12 @@ constexpr ClassTable digitChars = makeRunTable(false);
 
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
+// The escapes, padded to be written as readable texts.
+struct {
+    char less[OutputStream::kReadAhead] = "&lt;";
+    char greater[OutputStream::kReadAhead] = "&gt;";
+} const escapes;
+
 }  // namespace
 
 const char* scanStatusMessage(ScanStatus status) {
@@ -98,7 +105,7 @@ const char* scanStatusMessage(ScanStatus status) {
 }
 
 void ScannerEngine::writePlainRun(const char* from, const char* to) {
-    writePlain(Text(from, static_cast<std::size_t>(to - from)));
+    readable::writePlain(Text(from, static_cast<std::size_t>(to - from)));
 }
 
 bool ScannerEngine::isPieceEnd(Pos pos) const {
@@ -157,7 +164,7 @@ inline const char* ScannerEngine::wordEnd(const char* p, const char* block, std:
     if (after != 0) return block + __builtin_ctzll(after);
     // A line feed ends every word at the latest, the sentinel among them.
     for (block += kBlockBytes;; block += kBlockBytes) {
-        std::uint64_t notWord = ~classify_(block, '"').word;
+        std::uint64_t notWord = ~classify_(block, '"', true).word;
         if (notWord != 0) return block + __builtin_ctzll(notWord);
     }
 }
@@ -209,7 +216,7 @@ const char* ScannerEngine::slashStar(const char* p) {
     }
     flushRun(p);
     startCondition = BLOCK_COMMENT;
-    beginComment(Text(p, 2));
+    readable::beginComment(Text(p, 2));
     run_ = p + 2;
     return p + 2;
 }
@@ -217,30 +224,30 @@ const char* ScannerEngine::slashStar(const char* p) {
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
-    beginComment(Text());
+    readable::beginComment(Text(from, 0));
     const char* pending = from;
     for (const char* q = from; q < to; ++q) {
         char c = *q;
         if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
         if (c == '<')
-            writePlain(Text("&lt;", 4));
+            readable::writePlain(Text(escapes.less, 4));
         else if (c == '>')
-            writePlain(Text("&gt;", 4));
+            readable::writePlain(Text(escapes.greater, 4));
         else if (c == '\t')
             writeTab();
         pending = q + 1;
     }
     writePlainRun(pending, to);
-    endComment(Text());
+    readable::endComment(Text(to, 0));
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
 inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
     flushRun(p);
     switch (byteClass) {
-        case cLess: writePlain(Text("&lt;", 4)); break;
-        case cGreater: writePlain(Text("&gt;", 4)); break;
+        case cLess: readable::writePlain(Text(escapes.less, 4)); break;
+        case cGreater: readable::writePlain(Text(escapes.greater, 4)); break;
         case cTab: writeTab(); break;
         case cNewline: writeNewline(); break;
         default: break;  // carriage return, zero byte: nothing is written
@@ -274,17 +281,17 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 
 // An identifier or a digit run at `p`, a word start in the block; letters right after
 // digits begin an identifier of their own.
-inline const char* ScannerEngine::word(const char* p, const char* block, std::uint64_t wordMask) {
+[[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char* block, std::uint64_t wordMask) {
     if (initialClasses.of[uc(*p)] == cDigit) {
         const char* q = wordRun<digitChars>(p);
         if (q == nullptr) return nullptr;
         flushRun(p);
-        writeNumber(Text(p, static_cast<std::size_t>(q - p)));
+        readable::writeNumber(Text(p, static_cast<std::size_t>(q - p)));
         run_ = p = q;
         if (initialClasses.of[uc(*p)] != cLetter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            wordMask = classify_(block, '"').word;
+            wordMask = classify_(block, '"', true).word;
         }
     }
     const char* q = checkWord(p, wordEnd(p, block, wordMask));
@@ -295,7 +302,7 @@ inline const char* ScannerEngine::word(const char* p, const char* block, std::ui
     WordKind kind = classifyWord(p, size);
     if (kind != WordKind::plain) {
         flushRun(p);
-        kind == WordKind::keyword ? writeKeyword(Text(p, size)) : writeType(Text(p, size));
+        kind == WordKind::keyword ? readable::writeKeyword(Text(p, size)) : readable::writeType(Text(p, size));
         run_ = q;
     }
     return q;
@@ -328,8 +335,11 @@ template <StartCondition C>
 const char* ScannerEngine::scanIn(const char* p) {
     constexpr const ClassTable& classes = classesOf<C>();
     constexpr char extra = C == BLOCK_COMMENT ? '*' : C == LINE_COMMENT ? '/' : '"';
+    // Unwatched, a line feed is one more byte of the plain run, except where it ends a
+    // line comment.
+    const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
     const char* block = p;
-    BlockMasks m = classify_(block, extra);
+    BlockMasks m = classify_(block, extra, lineFeeds);
     std::uint64_t carry = 0;  // the byte before the block belongs to a word
     auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
     std::uint64_t todo = interesting();
@@ -337,11 +347,13 @@ const char* ScannerEngine::scanIn(const char* p) {
         if (todo == 0) {
             carry = m.word >> (kBlockBytes - 1);
             block += kBlockBytes;
-            m = classify_(block, extra);
+            m = classify_(block, extra, lineFeeds);
             todo = interesting();
             continue;
         }
         const char* q = block + __builtin_ctzll(todo);
+        // The sentinel is a line feed: where those are no marks, the zeros after it are.
+        if (!lineFeeds && q > dataEnd_) q = dataEnd_;
         unsigned char byteClass = classes.of[uc(*q)];
         if (byteClass == cPlain) {  // a control byte the rules take as plain
             todo &= todo - 1;
@@ -352,7 +364,13 @@ const char* ScannerEngine::scanIn(const char* p) {
             const char* r = wordsOfStretch<classes>(p, q);
             if (r != q) return r;  // stopped before q, or failed
         }
-        if (q >= stop_) return q;
+        if (q >= stop_) {
+            // Line feeds that are no marks may lie between p and q: a stop at a line start
+            // among them is met exactly (the chunked conversion needs that); elsewhere the
+            // plain bytes up to q are taken as well.
+            if (!lineFeeds && stop_ > p && stop_[-1] == '\n') return stop_;
+            return q;
+        }
         switch (byteClass) {
             case cLetter:
             case cDigit: p = word(q, block, m.word); break;
@@ -363,7 +381,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                 } else if (C == INITIAL && q[1] == '/') {
                     flushRun(q);
                     startCondition = LINE_COMMENT;
-                    beginComment(Text(q, 2));
+                    readable::beginComment(Text(q, 2));
                     return run_ = q + 2;
                 } else if (C == LINE_COMMENT && q[1] == '/') {
                     p = q + 2;  // a further "//" is plain text of the comment
@@ -374,7 +392,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             case cStar:  // BLOCK_COMMENT only
                 if (q[1] == '/') {
                     flushRun(q);
-                    endComment(Text(q, 2));
+                    readable::endComment(Text(q, 2));
                     startCondition = INITIAL;
                     return run_ = q + 2;
                 }
@@ -384,10 +402,10 @@ const char* ScannerEngine::scanIn(const char* p) {
                 flushRun(q);
                 if (C == INITIAL) {
                     startCondition = STRING_LITERAL;
-                    beginString(Text(q, 1));
+                    readable::beginString(Text(q, 1));
                 } else {
                     startCondition = INITIAL;
-                    endString(Text(q, 1));
+                    readable::endString(Text(q, 1));
                 }
                 return run_ = q + 1;
             case cNewline:
@@ -395,18 +413,17 @@ const char* ScannerEngine::scanIn(const char* p) {
                     // The line feed closes the comment inside its decoration, without a flush.
                     flushRun(q);
                     startCondition = INITIAL;
-                    endComment(Text(q, 1));
+                    readable::endComment(Text(q, 1));
                     return run_ = q + 1;
                 }
-                // Unwatched, a line feed is one more byte of the plain run.
-                p = foldLines_ ? q + 1 : common(q, byteClass);
+                p = common(q, byteClass);
                 break;
             default: p = common(q, byteClass); break;
         }
         if (p == nullptr || p >= stop_) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            m = classify_(block, extra);
+            m = classify_(block, extra, lineFeeds);
             carry = 0;  // a match never ends inside a word
             todo = interesting();
         } else {

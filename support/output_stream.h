@@ -40,22 +40,40 @@ public:
         }
     }
     void write(Text text) { write(text.data, text.size); }
-    /// Three pieces one after the other (a decorated piece and its tags): one room check
-    /// when they fit.
+    /// Three pieces one after the other (a decorated piece and its tags).
     void write(Text a, Text b, Text c) {
-        if (a.size <= 64 && b.size <= 64 && c.size <= 64 &&
-            a.size + b.size + c.size <= static_cast<std::size_t>(end_ - pos_)) {
-            copySmall(a.data, a.size);
-            pos_ += a.size;
-            copySmall(b.data, b.size);
-            pos_ += b.size;
-            copySmall(c.data, c.size);
-            pos_ += c.size;
-            return;
-        }
         write(a);
         write(b);
         write(c);
+    }
+
+    /// Texts whose storage stays readable for kReadAhead bytes from their start (the
+    /// scanner's input buffer, padded tag texts) are copied in fixed blocks of 32 bytes,
+    /// without a call or a branch on their length; what a block copies past the text is
+    /// overwritten by the next piece or never counted.
+    static constexpr std::size_t kReadAhead = 64;
+    void writeReadable(Text text) {
+        if (text.size <= kReadAhead && static_cast<std::size_t>(end_ - pos_) >= kReadAhead) {
+            copyBlock(text.data);
+            if (text.size > kReadAhead / 2) copyBlock(text.data + kReadAhead / 2, kReadAhead / 2);
+            pos_ += text.size;
+        } else {
+            write(text);
+        }
+    }
+    void writeReadable(Text a, Text b, Text c) {
+        constexpr std::size_t half = kReadAhead / 2;
+        if (a.size <= half && b.size <= half && c.size <= half &&
+            static_cast<std::size_t>(end_ - pos_) >= 3 * half) {
+            copyBlock(a.data);
+            pos_ += a.size;
+            copyBlock(b.data);
+            pos_ += b.size;
+            copyBlock(c.data);
+            pos_ += c.size;
+        } else {
+            write(a, b, c);
+        }
     }
     /// For large pieces that are already collected elsewhere: handed to the kernel from
     /// where they are, without a copy into the buffer.
@@ -98,6 +116,7 @@ public:
     bool flushLines = false;
 
 private:
+    void copyBlock(const char* data, std::size_t at = 0) { std::memcpy(pos_ + at, data, kReadAhead / 2); }
     // Overlapping fixed-size copies: no call for the usual short pieces.
     void copySmall(const char* data, std::size_t size) {
         if (size > 16) {
