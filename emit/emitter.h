@@ -47,19 +47,19 @@ public:
 
     // The same for a text (never none) whose storage is readable for
     // OutputStream::kReadAhead bytes from its start, as the scanner's input is.
-    void writeWholeReadable(Text text) {
+    [[gnu::always_inline]] void writeWholeReadable(Text text) {
         if (fixed_)
             outputStream->writeReadable(start_, text, end_);
         else
             writeWhole(text);
     }
-    void openRunReadable(Text text) {
+    [[gnu::always_inline]] void openRunReadable(Text text) {
         if (fixed_)
             outputStream->writeReadable(start_, text, noText());
         else
             openRun(text);
     }
-    void closeRunReadable(Text text) {
+    [[gnu::always_inline]] void closeRunReadable(Text text) {
         if (fixed_)
             outputStream->writeReadable(text, end_, noText());
         else

@@ -104,8 +104,14 @@ const char* scanStatusMessage(ScanStatus status) {
     return "";
 }
 
-void ScannerEngine::writePlainRun(const char* from, const char* to) {
+
+inline void ScannerEngine::writePlainRun(const char* from, const char* to) {
     readable::writePlain(Text(from, static_cast<std::size_t>(to - from)));
+}
+
+inline void ScannerEngine::flushRun(const char* p) {
+    if (p > run_) writePlainRun(run_, p);
+    run_ = p;
 }
 
 bool ScannerEngine::isPieceEnd(Pos pos) const {
@@ -157,16 +163,17 @@ inline const char* ScannerEngine::wordRun(const char* p) {
     return checkWord(p, q);
 }
 
-// The end of the identifier at `p`, from the word mask of the block it lies in and the
-// blocks after it.
-inline const char* ScannerEngine::wordEnd(const char* p, const char* block, std::uint64_t wordMask) {
-    std::uint64_t after = ~wordMask & (~std::uint64_t(0) << (p - block));
-    if (after != 0) return block + __builtin_ctzll(after);
+// The end of the identifier at `p`, from the word mask of the block it lies in; a word
+// that runs on moves the walk's block (and its masks) to the one where it ends.
+inline const char* ScannerEngine::wordEnd(const char* p, const char*& block, BlockMasks& m) {
+    std::uint64_t after = ~m.word & (~std::uint64_t(0) << (p - block));
     // A line feed ends every word at the latest, the sentinel among them.
-    for (block += kBlockBytes;; block += kBlockBytes) {
-        std::uint64_t notWord = ~classify_(block, '"', true).word;
-        if (notWord != 0) return block + __builtin_ctzll(notWord);
+    while (after == 0) {
+        block += kBlockBytes;
+        m = classifyAt(block, '"', !foldLines_);
+        after = ~m.word;
     }
+    return block + __builtin_ctzll(after);
 }
 
 bool ScannerEngine::lookAtLine(const char* p) {
@@ -281,7 +288,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 
 // An identifier or a digit run at `p`, a word start in the block; letters right after
 // digits begin an identifier of their own.
-[[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char* block, std::uint64_t wordMask) {
+[[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char*& block, BlockMasks& m) {
     if (initialClasses.of[uc(*p)] == cDigit) {
         const char* q = wordRun<digitChars>(p);
         if (q == nullptr) return nullptr;
@@ -291,10 +298,10 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
         if (initialClasses.of[uc(*p)] != cLetter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            wordMask = classify_(block, '"', true).word;
+            m = classifyAt(block, '"', !foldLines_);
         }
     }
-    const char* q = checkWord(p, wordEnd(p, block, wordMask));
+    const char* q = checkWord(p, wordEnd(p, block, m));
     if (q == nullptr) return nullptr;
     std::size_t size = static_cast<std::size_t>(q - p);
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
@@ -339,7 +346,7 @@ const char* ScannerEngine::scanIn(const char* p) {
     // line comment.
     const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
     const char* block = p;
-    BlockMasks m = classify_(block, extra, lineFeeds);
+    BlockMasks m = classifyAt(block, extra, lineFeeds);
     std::uint64_t carry = 0;  // the byte before the block belongs to a word
     auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
     std::uint64_t todo = interesting();
@@ -347,13 +354,11 @@ const char* ScannerEngine::scanIn(const char* p) {
         if (todo == 0) {
             carry = m.word >> (kBlockBytes - 1);
             block += kBlockBytes;
-            m = classify_(block, extra, lineFeeds);
+            m = classifyAt(block, extra, lineFeeds);
             todo = interesting();
             continue;
         }
         const char* q = block + __builtin_ctzll(todo);
-        // The sentinel is a line feed: where those are no marks, the zeros after it are.
-        if (!lineFeeds && q > dataEnd_) q = dataEnd_;
         unsigned char byteClass = classes.of[uc(*q)];
         if (byteClass == cPlain) {  // a control byte the rules take as plain
             todo &= todo - 1;
@@ -373,7 +378,15 @@ const char* ScannerEngine::scanIn(const char* p) {
         }
         switch (byteClass) {
             case cLetter:
-            case cDigit: p = word(q, block, m.word); break;
+            case cDigit: {
+                const char* before = block;
+                p = word(q, block, m);
+                if (block != before) {  // the word ran into later blocks
+                    carry = 1;
+                    todo = interesting();
+                }
+                break;
+            }
             case cSlash:
                 if (q[1] == '*') {
                     p = slashStar(q);
@@ -423,7 +436,7 @@ const char* ScannerEngine::scanIn(const char* p) {
         if (p == nullptr || p >= stop_) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            m = classify_(block, extra, lineFeeds);
+            m = classifyAt(block, extra, lineFeeds);
             carry = 0;  // a match never ends inside a word
             todo = interesting();
         } else {

@@ -59,8 +59,14 @@ public:
 private:
     template <StartCondition C>
     const char* scanIn(const char* p);
-    const char* word(const char* p, const char* block, std::uint64_t wordMask);
-    const char* wordEnd(const char* p, const char* block, std::uint64_t wordMask);
+    const char* word(const char* p, const char*& block, BlockMasks& m);
+    const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
+    /// The masks of the block at `block` (at most dataEnd_): the sentinel is always a mark.
+    BlockMasks classifyAt(const char* block, char extra, bool lineFeeds) const {
+        BlockMasks m = classify_(block, extra, lineFeeds);
+        if (static_cast<std::size_t>(dataEnd_ - block) < kBlockBytes) m.marks |= std::uint64_t(1) << (dataEnd_ - block);
+        return m;
+    }
     template <const struct ClassTable& chars>
     const char* wordRun(const char* p);
     const char* checkWord(const char* start, const char* end);
@@ -76,10 +82,7 @@ private:
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
-    void flushRun(const char* p) {
-        if (p > run_) writePlainRun(run_, p);
-        run_ = p;
-    }
+    void flushRun(const char* p);
     static void writePlainRun(const char* from, const char* to);
     /// Ends the scan: the text before the failing attempt is written, nothing after.
     const char* fail(const char* attemptStart, ScanStatus status) {
