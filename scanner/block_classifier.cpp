@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned char kWord = 1, kMark = 2, kLineFeed = 4;
+constexpr unsigned char kWord = 1, kMark = 2, kLineFeed = 4, kQuoteOrStar = 8;
 
 struct ByteKinds {
     unsigned char of[256];
@@ -25,49 +25,59 @@ constexpr ByteKinds makeByteKinds() {
     t.of[static_cast<unsigned char>('/')] = kMark;
     t.of[static_cast<unsigned char>('<')] = kMark;
     t.of[static_cast<unsigned char>('>')] = kMark;
+    t.of[static_cast<unsigned char>('"')] = kQuoteOrStar;
+    t.of[static_cast<unsigned char>('*')] = kQuoteOrStar;
     return t;
 }
 
 constexpr ByteKinds byteKinds = makeByteKinds();
 
+constexpr unsigned char markKinds(MarkSet set) {
+    return set == MarkSet::text               ? kMark | kQuoteOrStar
+           : set == MarkSet::textAndLineFeeds ? kMark | kQuoteOrStar | kLineFeed
+                                              : kMark | kLineFeed;
+}
+
 }  // namespace
 
-BlockMasks classifyBlockScalar(const char* p, char extra, bool lineFeeds) {
-    const unsigned char markKinds = lineFeeds ? kMark | kLineFeed : kMark;
+BlockMasks classifyBlockScalar(const char* p, MarkSet set) {
+    const unsigned char marks = markKinds(set);
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; ++i) {
         unsigned char kind = byteKinds.of[static_cast<unsigned char>(p[i])];
         m.word |= static_cast<std::uint64_t>(kind & kWord) << i;
-        m.marks |= static_cast<std::uint64_t>((kind & markKinds) != 0 || p[i] == extra) << i;
+        m.marks |= static_cast<std::uint64_t>((kind & marks) != 0) << i;
     }
     return m;
 }
 
 #ifdef QUILLMARK_HAVE_SSE2_CLASSIFIER
 
-BlockMasks classifyBlockSse2(const char* p, char extra, bool lineFeeds) {
+BlockMasks classifyBlockSse2(const char* p, MarkSet set) {
     const __m128i controls = _mm_set1_epi8('\r');
+    // Line feeds are taken out of the control bytes unless the set has them; 0xFF is no
+    // control byte, so comparing with it takes nothing out.
+    const __m128i lineFeed = _mm_set1_epi8(set == MarkSet::text ? '\n' : static_cast<char>(0xFF));
     const __m128i angleBits = _mm_set1_epi8(static_cast<char>(0xFD));  // '<' and '>' differ in bit 1 only
     const __m128i angle = _mm_set1_epi8('<');
     const __m128i slash = _mm_set1_epi8('/');
-    const __m128i own = _mm_set1_epi8(extra);
+    // Without quotes and stars, both compares look for the slash again.
+    const __m128i quote = _mm_set1_epi8(set == MarkSet::lineComment ? '/' : '"');
+    const __m128i star = _mm_set1_epi8(set == MarkSet::lineComment ? '/' : '*');
     const __m128i caseBit = _mm_set1_epi8(0x20);
     const __m128i lowA = _mm_set1_epi8('a');
     const __m128i letters = _mm_set1_epi8(25);
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i digits = _mm_set1_epi8(9);
     const __m128i underscore = _mm_set1_epi8('_');
-    // Line feeds are taken out of the control bytes unless they are marks; 0xFF is no
-    // control byte, so comparing with it takes nothing out.
-    const __m128i lineFeed = _mm_set1_epi8(lineFeeds ? static_cast<char>(0xFF) : '\n');
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Unsigned x <= n is min(x, n) == x.
+        __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
         __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)),
-                         _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, own)));
+            _mm_or_si128(control, _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, star))));
         __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), lowA);
         __m128i digit = _mm_sub_epi8(v, zero);
         __m128i word = _mm_or_si128(
@@ -88,50 +98,55 @@ namespace {
 
 // A byte's class is lowNibble[c & 15] & highNibble[c >> 4]: each bit below stands for a
 // set of bytes that is a product of high and low nibbles, and bytes from 0x80 on get no
-// bit at all (the look-up yields zero for them).
+// bit at all (the look-up yields zero for them). The mark set only changes the low table.
 enum : unsigned char {
     nDigit = 0x01,       // high 3, low 0-9
     nLetterLow = 0x02,   // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
     nLetterHigh = 0x04,  // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
     nUnderscore = 0x08,  // high 5, low 15
-    nControl = 0x10,     // high 0, low 0-9 and 11-13
-    nSlashOwn = 0x20,    // high 2, low 15 and the low nibble of `extra`
+    nControl = 0x10,     // high 0, low 0-13 (10, the line feed, if the set has it)
+    nPunctuation = 0x20, // high 2, low 15 ('/'), 2 and 10 ('"' and '*') if the set has them
     nAngle = 0x40,       // high 3, low 12 and 14
-    nLineFeed = 0x80,    // high 0, low 10
     nWordBits = nDigit | nLetterLow | nLetterHigh | nUnderscore,
-    nMarkBits = nControl | nSlashOwn | nAngle,
+    nMarkBits = nControl | nPunctuation | nAngle,
 };
 
-constexpr unsigned char lowNibble(unsigned n) {
-    return static_cast<unsigned char>((n <= 9 ? nDigit : 0) | (n >= 1 ? nLetterLow : 0) | (n <= 10 ? nLetterHigh : 0) |
-                                      (n == 15 ? nUnderscore : 0) | (n <= 13 && n != 10 ? nControl : 0) | (n == 10 ? nLineFeed : 0) |
-                                      (n == 15 ? nSlashOwn : 0) | (n == 12 || n == 14 ? nAngle : 0));
+constexpr unsigned char lowNibble(unsigned n, MarkSet set) {
+    bool lineFeeds = set != MarkSet::text, quoteAndStar = set != MarkSet::lineComment;
+    return static_cast<unsigned char>(
+        (n <= 9 ? nDigit : 0) | (n >= 1 ? nLetterLow : 0) | (n <= 10 ? nLetterHigh : 0) | (n == 15 ? nUnderscore : 0) |
+        (n <= 13 && (n != 10 || lineFeeds) ? nControl : 0) |
+        (n == 15 || (quoteAndStar && (n == 2 || n == 10)) ? nPunctuation : 0) | (n == 12 || n == 14 ? nAngle : 0));
 }
 
-alignas(16) constexpr unsigned char lowTable[16] = {
-    lowNibble(0), lowNibble(1), lowNibble(2),  lowNibble(3),  lowNibble(4),  lowNibble(5),  lowNibble(6),  lowNibble(7),
-    lowNibble(8), lowNibble(9), lowNibble(10), lowNibble(11), lowNibble(12), lowNibble(13), lowNibble(14), lowNibble(15),
+struct alignas(16) NibbleTable {
+    unsigned char of[16];
 };
-alignas(16) constexpr unsigned char highTable[16] = {
-    nControl | nLineFeed, 0, nSlashOwn, nDigit | nAngle, nLetterLow, nLetterHigh | nUnderscore, nLetterLow, nLetterHigh,
-};
-alignas(16) constexpr unsigned char lowNibbles[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-__attribute__((target("avx2"))) inline __m256i broadcast(const unsigned char (&t)[16]) {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+constexpr NibbleTable lowTable(MarkSet set) {
+    NibbleTable t{};
+    for (unsigned n = 0; n < 16; ++n) t.of[n] = lowNibble(n, set);
+    return t;
+}
+
+// By MarkSet.
+constexpr NibbleTable lowTables[3] = {lowTable(MarkSet::text), lowTable(MarkSet::textAndLineFeeds),
+                                      lowTable(MarkSet::lineComment)};
+constexpr NibbleTable highTable = {{nControl, 0, nPunctuation, nDigit | nAngle, nLetterLow, nLetterHigh | nUnderscore,
+                                    nLetterLow, nLetterHigh}};
+
+__attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of)));
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, char extra, bool lineFeeds) {
-    // `extra` always has the high nibble 2, like '/': it only adds its low nibble.
-    const __m256i own = _mm256_and_si256(_mm256_cmpeq_epi8(broadcast(lowNibbles), _mm256_set1_epi8(extra & 15)),
-                                         _mm256_set1_epi8(nSlashOwn));
-    const __m256i low = _mm256_or_si256(broadcast(lowTable), own);
+__attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, MarkSet set) {
+    const __m256i low = broadcast(lowTables[static_cast<unsigned>(set)]);
     const __m256i high = broadcast(highTable);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i wordBits = _mm256_set1_epi8(nWordBits);
-    const __m256i markBits = _mm256_set1_epi8(static_cast<char>(lineFeeds ? nMarkBits | nLineFeed : nMarkBits));
+    const __m256i markBits = _mm256_set1_epi8(nMarkBits);
     const __m256i none = _mm256_setzero_si256();
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 32) {

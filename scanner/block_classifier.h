@@ -13,28 +13,34 @@
 /// Bytes per block: one bit of a mask each.
 constexpr unsigned kBlockBytes = 64;
 
+/// The bytes that may end a plain run, besides '/', '<', '>' and every byte up to '\r'
+/// but the line feed (zero, tab and carriage return among them; the other control bytes
+/// are plain to the rules and cost only a look).
+enum class MarkSet : unsigned char {
+    text,              // and '"' and '*': code, block comments, strings
+    textAndLineFeeds,  // the same and the line feed
+    lineComment,       // and the line feed
+};
+
 struct BlockMasks {
     /// Bytes of identifiers and digit runs: 'A'-'Z', 'a'-'z', '0'-'9', '_'.
     std::uint64_t word;
-    /// Bytes that may end a plain run: '/', '<', '>', the condition's own `extra` byte,
-    /// every byte up to '\r' but the line feed (zero, tab and carriage return among them;
-    /// the other control bytes are plain to the rules and cost only a look), and the line
-    /// feed if `lineFeeds`.
+    /// Bytes of the mark set.
     std::uint64_t marks;
 };
 
 /// Classifies the kBlockBytes bytes at `p`, all of which must be readable; bit i of each
-/// mask stands for p[i]. `extra` is '"', '*' or '/'.
-using BlockClassifier = BlockMasks (*)(const char* p, char extra, bool lineFeeds);
+/// mask stands for p[i].
+using BlockClassifier = BlockMasks (*)(const char* p, MarkSet set);
 
-BlockMasks classifyBlockScalar(const char* p, char extra, bool lineFeeds);
+BlockMasks classifyBlockScalar(const char* p, MarkSet set);
 #if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
 #define QUILLMARK_HAVE_SSE2_CLASSIFIER 1
-BlockMasks classifyBlockSse2(const char* p, char extra, bool lineFeeds);
+BlockMasks classifyBlockSse2(const char* p, MarkSet set);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILLMARK_HAVE_AVX2_CLASSIFIER 1
 /// Only where the processor has AVX2 (see avx2Available).
-BlockMasks classifyBlockAvx2(const char* p, char extra, bool lineFeeds);
+BlockMasks classifyBlockAvx2(const char* p, MarkSet set);
 bool avx2Available();
 #endif
 #endif

@@ -170,7 +170,7 @@ inline const char* ScannerEngine::wordEnd(const char* p, const char*& block, Blo
     // A line feed ends every word at the latest, the sentinel among them.
     while (after == 0) {
         block += kBlockBytes;
-        m = classifyAt(block, '"', !foldLines_);
+        m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
         after = ~m.word;
     }
     return block + __builtin_ctzll(after);
@@ -298,7 +298,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
         if (initialClasses.of[uc(*p)] != cLetter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            m = classifyAt(block, '"', !foldLines_);
+            m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
         }
     }
     const char* q = checkWord(p, wordEnd(p, block, m));
@@ -341,20 +341,33 @@ constexpr const ClassTable& classesOf() {
 template <StartCondition C>
 const char* ScannerEngine::scanIn(const char* p) {
     constexpr const ClassTable& classes = classesOf<C>();
-    constexpr char extra = C == BLOCK_COMMENT ? '*' : C == LINE_COMMENT ? '/' : '"';
     // Unwatched, a line feed is one more byte of the plain run, except where it ends a
     // line comment.
     const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
+    const MarkSet set = C == LINE_COMMENT ? MarkSet::lineComment : lineFeeds ? MarkSet::textAndLineFeeds : MarkSet::text;
     const char* block = p;
-    BlockMasks m = classifyAt(block, extra, lineFeeds);
+    BlockMasks m;
+    if (keptBlock_ != nullptr && keptSet_ == set && p >= keptBlock_ && p - keptBlock_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
+        block = keptBlock_;
+        m = keptMasks_;
+    } else {
+        m = classifyAt(block, set);
+    }
     std::uint64_t carry = 0;  // the byte before the block belongs to a word
     auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
-    std::uint64_t todo = interesting();
+    // Leaves for another condition, keeping the block for it.
+    auto leave = [&](const char* at) {
+        keptBlock_ = block;
+        keptMasks_ = m;
+        keptSet_ = set;
+        return at;
+    };
+    std::uint64_t todo = interesting() & (~std::uint64_t(0) << (p - block));
     for (;;) {
         if (todo == 0) {
             carry = m.word >> (kBlockBytes - 1);
             block += kBlockBytes;
-            m = classifyAt(block, extra, lineFeeds);
+            m = classifyAt(block, set);
             todo = interesting();
             continue;
         }
@@ -390,12 +403,12 @@ const char* ScannerEngine::scanIn(const char* p) {
             case cSlash:
                 if (q[1] == '*') {
                     p = slashStar(q);
-                    if (p != nullptr && startCondition != C) return p;
+                    if (p != nullptr && startCondition != C) return leave(p);
                 } else if (C == INITIAL && q[1] == '/') {
                     flushRun(q);
                     startCondition = LINE_COMMENT;
                     readable::beginComment(Text(q, 2));
-                    return run_ = q + 2;
+                    return leave(run_ = q + 2);
                 } else if (C == LINE_COMMENT && q[1] == '/') {
                     p = q + 2;  // a further "//" is plain text of the comment
                 } else {
@@ -407,7 +420,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                     flushRun(q);
                     readable::endComment(Text(q, 2));
                     startCondition = INITIAL;
-                    return run_ = q + 2;
+                    return leave(run_ = q + 2);
                 }
                 p = plainLookingAhead(q);
                 break;
@@ -420,14 +433,14 @@ const char* ScannerEngine::scanIn(const char* p) {
                     startCondition = INITIAL;
                     readable::endString(Text(q, 1));
                 }
-                return run_ = q + 1;
+                return leave(run_ = q + 1);
             case cNewline:
                 if (C == LINE_COMMENT) {
                     // The line feed closes the comment inside its decoration, without a flush.
                     flushRun(q);
                     startCondition = INITIAL;
                     readable::endComment(Text(q, 1));
-                    return run_ = q + 1;
+                    return leave(run_ = q + 1);
                 }
                 p = common(q, byteClass);
                 break;
@@ -436,7 +449,7 @@ const char* ScannerEngine::scanIn(const char* p) {
         if (p == nullptr || p >= stop_) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
-            m = classifyAt(block, extra, lineFeeds);
+            m = classifyAt(block, set);
             carry = 0;  // a match never ends inside a word
             todo = interesting();
         } else {
@@ -473,6 +486,7 @@ ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* 
     stop_ = stop;
     run_ = p;
     foldLines_ = lineFeedsArePlain();
+    keptBlock_ = nullptr;
     startCondition = condition;
     ScanStatus status = scanUntilStop(p);
     condition = startCondition;

@@ -62,8 +62,8 @@ private:
     const char* word(const char* p, const char*& block, BlockMasks& m);
     const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
     /// The masks of the block at `block` (at most dataEnd_): the sentinel is always a mark.
-    BlockMasks classifyAt(const char* block, char extra, bool lineFeeds) const {
-        BlockMasks m = classify_(block, extra, lineFeeds);
+    BlockMasks classifyAt(const char* block, MarkSet set) const {
+        BlockMasks m = classify_(block, set);
         if (static_cast<std::size_t>(dataEnd_ - block) < kBlockBytes) m.marks |= std::uint64_t(1) << (dataEnd_ - block);
         return m;
     }
@@ -94,6 +94,11 @@ private:
 
     BlockClassifier classify_ = chosenBlockClassifier();
     bool foldLines_ = false;          // line feeds go out inside plain runs (no one watches)
+    // The block a walk left when the condition changed: the next one starts inside it,
+    // and with the same mark set (all but line comments share one) needs no new look.
+    const char* keptBlock_ = nullptr;
+    BlockMasks keptMasks_{0, 0};
+    MarkSet keptSet_ = MarkSet::text;
     StartCondition startCondition = INITIAL;
     char* inputBuffer_ = nullptr;     // the span being converted
     const char* dataEnd_ = nullptr;   // one past the span; a '\n' sentinel sits there

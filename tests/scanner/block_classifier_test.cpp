@@ -10,15 +10,16 @@
 
 namespace {
 
-const char extras[] = {'"', '*', '/'};
+const MarkSet sets[] = {MarkSet::text, MarkSet::textAndLineFeeds, MarkSet::lineComment};
 
 bool isWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isMark(unsigned char c, char extra, bool lineFeeds) {
-    if (c == '\n') return lineFeeds;
-    return c <= '\r' || c == '/' || c == '<' || c == '>' || c == static_cast<unsigned char>(extra);
+bool isMark(unsigned char c, MarkSet set) {
+    if (c == '\n') return set != MarkSet::text;
+    if (c == '"' || c == '*') return set != MarkSet::lineComment;
+    return c <= '\r' || c == '/' || c == '<' || c == '>';
 }
 
 struct Named {
@@ -39,18 +40,16 @@ std::vector<Named> vectorClassifiers() {
 
 // Every byte value at every position of a block, in turn.
 TEST(BlockClassifier, ScalarMasksFollowTheDefinition) {
-    for (char extra : extras) {
-        for (bool lineFeeds : {true, false}) {
-            for (int c = 0; c < 256; ++c) {
-                char block[kBlockBytes];
-                for (unsigned i = 0; i < kBlockBytes; ++i) block[i] = static_cast<char>((c + i * 7) & 0xFF);
-                BlockMasks m = classifyBlockScalar(block, extra, lineFeeds);
-                for (unsigned i = 0; i < kBlockBytes; ++i) {
-                    unsigned char b = static_cast<unsigned char>(block[i]);
-                    ASSERT_EQ((m.word >> i) & 1, isWordByte(b) ? 1u : 0u) << "byte " << int(b);
-                    ASSERT_EQ((m.marks >> i) & 1, isMark(b, extra, lineFeeds) ? 1u : 0u)
-                        << "byte " << int(b) << " extra " << extra << " line feeds " << lineFeeds;
-                }
+    for (MarkSet set : sets) {
+        for (int c = 0; c < 256; ++c) {
+            char block[kBlockBytes];
+            for (unsigned i = 0; i < kBlockBytes; ++i) block[i] = static_cast<char>((c + i * 7) & 0xFF);
+            BlockMasks m = classifyBlockScalar(block, set);
+            for (unsigned i = 0; i < kBlockBytes; ++i) {
+                unsigned char b = static_cast<unsigned char>(block[i]);
+                ASSERT_EQ((m.word >> i) & 1, isWordByte(b) ? 1u : 0u) << "byte " << int(b);
+                ASSERT_EQ((m.marks >> i) & 1, isMark(b, set) ? 1u : 0u)
+                    << "byte " << int(b) << " set " << static_cast<int>(set);
             }
         }
     }
@@ -67,11 +66,10 @@ TEST(BlockClassifier, VectorMasksEqualScalarOnes) {
         for (char& c : buffer)
             c = random() % 3 == 0 ? static_cast<char>(random() & 0xFF) : interesting[random() % (sizeof interesting - 1)];
         const char* block = buffer.data() + random() % 32;
-        char extra = extras[round % 3];
-        bool lineFeeds = round % 2 == 0;
-        BlockMasks want = classifyBlockScalar(block, extra, lineFeeds);
+        MarkSet set = sets[round % 3];
+        BlockMasks want = classifyBlockScalar(block, set);
         for (const Named& k : classifiers) {
-            BlockMasks got = k.classify(block, extra, lineFeeds);
+            BlockMasks got = k.classify(block, set);
             ASSERT_EQ(got.word, want.word) << k.name << " round " << round;
             ASSERT_EQ(got.marks, want.marks) << k.name << " round " << round;
         }
