@@ -307,12 +307,16 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
     if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return q;
     WordKind kind = classifyWord(p, size);
-    if (kind != WordKind::plain) {
-        flushRun(p);
-        kind == WordKind::keyword ? readable::writeKeyword(Text(p, size)) : readable::writeType(Text(p, size));
-        run_ = q;
-    }
+    if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
     return q;
+}
+
+// A keyword or (not `keyword`) a type name, from `p` to `q`.
+void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
+    flushRun(p);
+    Text text(p, static_cast<std::size_t>(q - p));
+    keyword ? readable::writeKeyword(text) : readable::writeType(text);
+    run_ = q;
 }
 
 template <StartCondition C>
@@ -381,6 +385,23 @@ const char* ScannerEngine::scanIn(const char* p) {
             (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
             const char* r = wordsOfStretch<classes>(p, q);
             if (r != q) return r;  // stopped before q, or failed
+        }
+        if (C == INITIAL && byteClass == cLetter) {
+            // The usual identifier: it ends in this block, away from the buffered end.
+            std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
+            const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
+            if (after != 0 && e != dataEnd_ && q < stop_) {
+                std::size_t size = static_cast<std::size_t>(e - q);
+                // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
+                if (size <= kLongestJavaWord && static_cast<unsigned char>(*q - 'a') < 26) {
+                    WordKind kind = classifyWord(q, size);
+                    if (kind != WordKind::plain) writeWord(q, e, kind == WordKind::keyword);
+                }
+                if (e >= stop_) return e;
+                p = e;
+                todo &= ~std::uint64_t(0) << (e - block);
+                continue;
+            }
         }
         if (q >= stop_) {
             // Line feeds that are no marks may lie between p and q: a stop at a line start
