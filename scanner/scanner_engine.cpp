@@ -104,7 +104,6 @@ const char* scanStatusMessage(ScanStatus status) {
     return "";
 }
 
-
 inline void ScannerEngine::writePlainRun(const char* from, const char* to) {
     readable::writePlain(Text(from, static_cast<std::size_t>(to - from)));
 }
@@ -134,7 +133,13 @@ ScannerEngine::Pos ScannerEngine::lastPieceEndUpTo(Pos pos) const {
     return last;
 }
 
-// The attempt that began at `start` had to look at the byte at `last`.
+// The limits, in one place. An attempt that began at `start` asks this for the last byte
+// it had to look at: the byte after an identifier, a digit run or a stretch of comment
+// words, the byte after a '/' or '*', the end of the line a "/*" looks along (lookAtLine
+// adds the piece ends and zero bytes before that end). It fails the attempt (the text
+// before it written, nothing of it; false) when YYLMAX-1 or more characters precede a
+// zero byte, a piece end or the end of the input at `last`, or when the input ended there
+// by a read error. Whatever the span, the answer is the one the whole input would give.
 bool ScannerEngine::checkExamined(const char* start, const char* last) {
     std::size_t pending = static_cast<std::size_t>(last - start);
     if (last == dataEnd_) {  // the end of the input itself
