@@ -46,22 +46,23 @@ public:
     }
 
     // The same for a text (never none) whose storage is readable for
-    // OutputStream::kReadAhead bytes from its start, as the scanner's input is.
-    [[gnu::always_inline]] void writeWholeReadable(Text text) {
+    // OutputStream::kReadAhead bytes from its start, as the scanner's input is, written to
+    // `out`, which is `outputStream`.
+    [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
         if (fixed_)
-            outputStream->writeReadable(start_, text, end_);
+            out.writeReadable(start_, text, end_);
         else
             writeWhole(text);
     }
-    [[gnu::always_inline]] void openRunReadable(Text text) {
+    [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
         if (fixed_)
-            outputStream->writeReadable(start_, text, noText());
+            out.writeReadable(start_, text, noText());
         else
             openRun(text);
     }
-    [[gnu::always_inline]] void closeRunReadable(Text text) {
+    [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
         if (fixed_)
-            outputStream->writeReadable(text, end_, noText());
+            out.writeReadable(text, end_, noText());
         else
             closeRun(text);
     }

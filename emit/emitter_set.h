@@ -40,14 +40,15 @@ inline void writeNumber(Text text) { numberEmitter->writeWhole(text); }
 
 /// The same operations for texts whose storage is readable for OutputStream::kReadAhead
 /// bytes from their start, as the scanner's input buffer is (never a none text): their
-/// pieces are copied in fixed blocks.
+/// pieces are copied in fixed blocks. The scanner passes `outputStream` as it was when
+/// its call began, read once instead of at every piece.
 namespace readable {
-inline void writePlain(Text text) { outputStream->writeReadable(text); }
-inline void beginComment(Text text) { commentEmitter->openRunReadable(text); }
-inline void endComment(Text text) { commentEmitter->closeRunReadable(text); }
-inline void beginString(Text text) { stringEmitter->openRunReadable(text); }
-inline void endString(Text text) { stringEmitter->closeRunReadable(text); }
-inline void writeKeyword(Text text) { keywordEmitter->writeWholeReadable(text); }
-inline void writeType(Text text) { typeEmitter->writeWholeReadable(text); }
-inline void writeNumber(Text text) { numberEmitter->writeWholeReadable(text); }
+inline void writePlain(OutputStream& out, Text text) { out.writeReadable(text); }
+inline void beginComment(OutputStream& out, Text text) { commentEmitter->openRunReadable(out, text); }
+inline void endComment(OutputStream& out, Text text) { commentEmitter->closeRunReadable(out, text); }
+inline void beginString(OutputStream& out, Text text) { stringEmitter->openRunReadable(out, text); }
+inline void endString(OutputStream& out, Text text) { stringEmitter->closeRunReadable(out, text); }
+inline void writeKeyword(OutputStream& out, Text text) { keywordEmitter->writeWholeReadable(out, text); }
+inline void writeType(OutputStream& out, Text text) { typeEmitter->writeWholeReadable(out, text); }
+inline void writeNumber(OutputStream& out, Text text) { numberEmitter->writeWholeReadable(out, text); }
 }  // namespace readable

@@ -105,7 +105,7 @@ const char* scanStatusMessage(ScanStatus status) {
 }
 
 inline void ScannerEngine::writePlainRun(const char* from, const char* to) {
-    readable::writePlain(Text(from, static_cast<std::size_t>(to - from)));
+    readable::writePlain(*out_, Text(from, static_cast<std::size_t>(to - from)));
 }
 
 inline void ScannerEngine::flushRun(const char* p) {
@@ -228,7 +228,7 @@ const char* ScannerEngine::slashStar(const char* p) {
     }
     flushRun(p);
     startCondition = BLOCK_COMMENT;
-    readable::beginComment(Text(p, 2));
+    readable::beginComment(*out_, Text(p, 2));
     run_ = p + 2;
     return p + 2;
 }
@@ -236,30 +236,30 @@ const char* ScannerEngine::slashStar(const char* p) {
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
-    readable::beginComment(Text(from, 0));
+    readable::beginComment(*out_, Text(from, 0));
     const char* pending = from;
     for (const char* q = from; q < to; ++q) {
         char c = *q;
         if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
         if (c == '<')
-            readable::writePlain(Text(escapes.less, 4));
+            readable::writePlain(*out_, Text(escapes.less, 4));
         else if (c == '>')
-            readable::writePlain(Text(escapes.greater, 4));
+            readable::writePlain(*out_, Text(escapes.greater, 4));
         else if (c == '\t')
             writeTab();
         pending = q + 1;
     }
     writePlainRun(pending, to);
-    readable::endComment(Text(to, 0));
+    readable::endComment(*out_, Text(to, 0));
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
 inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
     flushRun(p);
     switch (byteClass) {
-        case cLess: readable::writePlain(Text(escapes.less, 4)); break;
-        case cGreater: readable::writePlain(Text(escapes.greater, 4)); break;
+        case cLess: readable::writePlain(*out_, Text(escapes.less, 4)); break;
+        case cGreater: readable::writePlain(*out_, Text(escapes.greater, 4)); break;
         case cTab: writeTab(); break;
         case cNewline: writeNewline(); break;
         default: break;  // carriage return, zero byte: nothing is written
@@ -298,7 +298,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
         const char* q = wordRun<digitChars>(p);
         if (q == nullptr) return nullptr;
         flushRun(p);
-        readable::writeNumber(Text(p, static_cast<std::size_t>(q - p)));
+        readable::writeNumber(*out_, Text(p, static_cast<std::size_t>(q - p)));
         run_ = p = q;
         if (initialClasses.of[uc(*p)] != cLetter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
@@ -320,7 +320,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     flushRun(p);
     Text text(p, static_cast<std::size_t>(q - p));
-    keyword ? readable::writeKeyword(text) : readable::writeType(text);
+    keyword ? readable::writeKeyword(*out_, text) : readable::writeType(*out_, text);
     run_ = q;
 }
 
@@ -433,7 +433,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                 } else if (C == INITIAL && q[1] == '/') {
                     flushRun(q);
                     startCondition = LINE_COMMENT;
-                    readable::beginComment(Text(q, 2));
+                    readable::beginComment(*out_, Text(q, 2));
                     return leave(run_ = q + 2);
                 } else if (C == LINE_COMMENT && q[1] == '/') {
                     p = q + 2;  // a further "//" is plain text of the comment
@@ -444,7 +444,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             case cStar:  // BLOCK_COMMENT only
                 if (q[1] == '/') {
                     flushRun(q);
-                    readable::endComment(Text(q, 2));
+                    readable::endComment(*out_, Text(q, 2));
                     startCondition = INITIAL;
                     return leave(run_ = q + 2);
                 }
@@ -454,10 +454,10 @@ const char* ScannerEngine::scanIn(const char* p) {
                 flushRun(q);
                 if (C == INITIAL) {
                     startCondition = STRING_LITERAL;
-                    readable::beginString(Text(q, 1));
+                    readable::beginString(*out_, Text(q, 1));
                 } else {
                     startCondition = INITIAL;
-                    readable::endString(Text(q, 1));
+                    readable::endString(*out_, Text(q, 1));
                 }
                 return leave(run_ = q + 1);
             case cNewline:
@@ -465,7 +465,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                     // The line feed closes the comment inside its decoration, without a flush.
                     flushRun(q);
                     startCondition = INITIAL;
-                    readable::endComment(Text(q, 1));
+                    readable::endComment(*out_, Text(q, 1));
                     return leave(run_ = q + 1);
                 }
                 p = common(q, byteClass);
@@ -511,6 +511,7 @@ ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* 
     status_ = ScanStatus::done;
     stop_ = stop;
     run_ = p;
+    out_ = outputStream;
     foldLines_ = lineFeedsArePlain();
     keptBlock_ = nullptr;
     startCondition = condition;

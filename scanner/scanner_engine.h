@@ -8,6 +8,7 @@
 #include "support/text.h"
 
 struct ClassTable;
+class OutputStream;
 
 enum StartCondition { INITIAL, BLOCK_COMMENT, LINE_COMMENT, STRING_LITERAL };
 
@@ -84,7 +85,7 @@ private:
     Pos lastPieceEndUpTo(Pos at) const;
 
     void flushRun(const char* p);
-    static void writePlainRun(const char* from, const char* to);
+    void writePlainRun(const char* from, const char* to);
     /// Ends the scan: the text before the failing attempt is written, nothing after.
     const char* fail(const char* attemptStart, ScanStatus status) {
         flushRun(attemptStart);
@@ -94,6 +95,7 @@ private:
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
     BlockClassifier classify_ = chosenBlockClassifier();
+    OutputStream* out_ = nullptr;     // outputStream while a call converts
     bool foldLines_ = false;          // line feeds go out inside plain runs (no one watches)
     // The block a walk left when the condition changed: the next one starts inside it,
     // and with the same mark set (all but line comments share one) needs no new look.

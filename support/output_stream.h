@@ -52,27 +52,29 @@ public:
     /// without a call or a branch on their length; what a block copies past the text is
     /// overwritten by the next piece or never counted.
     static constexpr std::size_t kReadAhead = 64;
-    void writeReadable(Text text) {
-        if (text.size <= kReadAhead && static_cast<std::size_t>(end_ - pos_) >= kReadAhead) {
-            copyBlock(text.data);
-            if (text.size > kReadAhead / 2) copyBlock(text.data + kReadAhead / 2, kReadAhead / 2);
-            pos_ += text.size;
+    [[gnu::always_inline]] void writeReadable(Text text) {
+        constexpr std::size_t half = kReadAhead / 2;
+        char* out = pos_;  // kept in a register: the copies could alias the stream itself
+        if (text.size <= kReadAhead && static_cast<std::size_t>(end_ - out) >= kReadAhead) {
+            std::memcpy(out, text.data, half);
+            if (text.size > half) std::memcpy(out + half, text.data + half, half);
+            pos_ = out + text.size;
         } else {
             write(text);
         }
     }
-    void writeReadable(Text a, Text b, Text c) {
+    [[gnu::always_inline]] void writeReadable(Text a, Text b, Text c) {
         constexpr std::size_t half = kReadAhead / 2;
-        if (a.size <= half && b.size <= half && c.size <= half &&
-            static_cast<std::size_t>(end_ - pos_) >= 3 * half) {
-            copyBlock(a.data);
-            pos_ += a.size;
-            copyBlock(b.data);
-            pos_ += b.size;
-            copyBlock(c.data);
-            pos_ += c.size;
+        char* out = pos_;
+        if ((a.size | b.size | c.size) <= half && static_cast<std::size_t>(end_ - out) >= 3 * half) {
+            std::memcpy(out, a.data, half);
+            out += a.size;
+            std::memcpy(out, b.data, half);
+            out += b.size;
+            std::memcpy(out, c.data, half);
+            pos_ = out + c.size;
         } else {
-            write(a, b, c);
+            writeApart(a, b, c);
         }
     }
     /// For large pieces that are already collected elsewhere: handed to the kernel from
@@ -116,7 +118,6 @@ public:
     bool flushLines = false;
 
 private:
-    void copyBlock(const char* data, std::size_t at = 0) { std::memcpy(pos_ + at, data, kReadAhead / 2); }
     // Overlapping fixed-size copies: no call for the usual short pieces.
     void copySmall(const char* data, std::size_t size) {
         if (size > 16) {
@@ -144,6 +145,7 @@ private:
         }
     }
     void writeSlow(const char* data, std::size_t size);
+    [[gnu::noinline]] void writeApart(Text a, Text b, Text c) { write(a, b, c); }
     void deliver(const char* data, std::size_t size);
 
     static constexpr std::size_t kBufferSize = 256 * 1024;
