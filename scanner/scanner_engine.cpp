@@ -307,13 +307,18 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
         }
     }
     const char* q = checkWord(p, wordEnd(p, block, m));
-    if (q == nullptr) return nullptr;
+    if (q != nullptr) identifier(p, q);
+    return q;
+}
+
+// The identifier from `p` to `q`: a keyword or a type name is decorated, any other stays
+// in the plain run.
+[[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
     std::size_t size = static_cast<std::size_t>(q - p);
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
-    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return q;
+    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return;
     WordKind kind = classifyWord(p, size);
     if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
-    return q;
 }
 
 // A keyword or (not `keyword`) a type name, from `p` to `q`.
@@ -396,12 +401,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
             const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
             if (after != 0 && e != dataEnd_ && q < stop_) {
-                std::size_t size = static_cast<std::size_t>(e - q);
-                // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
-                if (size <= kLongestJavaWord && static_cast<unsigned char>(*q - 'a') < 26) {
-                    WordKind kind = classifyWord(q, size);
-                    if (kind != WordKind::plain) writeWord(q, e, kind == WordKind::keyword);
-                }
+                identifier(q, e);
                 if (e >= stop_) return e;
                 p = e;
                 todo &= ~std::uint64_t(0) << (e - block);
