@@ -20,14 +20,14 @@ struct SpecialBytes {
     unsigned char of[256] = {};
     constexpr SpecialBytes() {
         for (int c = 0; c < 0x20; ++c) of[c] = 3;
-        of['\t'] = 2;
-        of['\n'] = 0;  // never in a text piece; kept out of the forbidden set all the same
-        of['\f'] = 0;
-        of['\r'] = 0;
+        of[static_cast<unsigned char>('\t')] = 2;
+        of[static_cast<unsigned char>('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
+        of[static_cast<unsigned char>('\f')] = 0;
+        of[static_cast<unsigned char>('\r')] = 0;
         of[0x7F] = 3;
-        of['&'] = 1;
-        of['<'] = 1;
-        of['>'] = 1;
+        of[static_cast<unsigned char>('&')] = 1;
+        of[static_cast<unsigned char>('<')] = 1;
+        of[static_cast<unsigned char>('>')] = 1;
     }
 };
 constexpr SpecialBytes special;
