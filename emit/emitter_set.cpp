@@ -1,7 +1,6 @@
 #include "emit/emitter_set.h"
 
 #include "support/settings.h"
-#include "tags/tag_table.h"
 
 TextEmitter* plainEmitter = nullptr;
 TextEmitter* keywordEmitter = nullptr;
@@ -10,29 +9,48 @@ TextEmitter* stringEmitter = nullptr;
 TextEmitter* typeEmitter = nullptr;
 TextEmitter* numberEmitter = nullptr;
 
-TextEmitter* createEmitter(const char* kindName) {
-    TagEntry* entry = findTag(kindName);
-    if (entry == nullptr) return plainEmitter;
+namespace {
+
+TextEmitter* kindEmitter(const TagList* table, TextEmitter* plain, const char* kindName) {
+    TagEntry* entry = findTagIn(table, kindName);
+    if (entry == nullptr) return plain;
     // The colour sits innermost, next to the text; underline is outermost.
     TextEmitter* result = nullptr;
-    if (entry->colour != nullptr) result = new MarkupEmitter(plainEmitter, "font", "color", entry->colour);
+    if (entry->colour != nullptr) result = new MarkupEmitter(plain, "font", "color", entry->colour);
     static const struct {
         int bit;
         const char* tag;
     } styles[] = {{bold, "b"}, {italics, "i"}, {underline, "u"}};
     for (const auto& style : styles)
         if (entry->options & style.bit)
-            result = new MarkupEmitter(result ? result : plainEmitter, style.tag, nullptr, nullptr);
-    return result ? result : plainEmitter;
+            result = new MarkupEmitter(result ? result : plain, style.tag, nullptr, nullptr);
+    return result ? result : plain;
+}
+
+}  // namespace
+
+EmitterSet buildEmitterSet(const TagList* table) {
+    auto* plain = new TextEmitter;
+    return {plain,
+            kindEmitter(table, plain, "keyword"),
+            kindEmitter(table, plain, "comment"),
+            kindEmitter(table, plain, "string"),
+            kindEmitter(table, plain, "type"),
+            kindEmitter(table, plain, "number")};
+}
+
+void useEmitterSet(const EmitterSet& set) {
+    plainEmitter = set.plain;
+    keywordEmitter = set.keyword;
+    commentEmitter = set.comment;
+    stringEmitter = set.string;
+    typeEmitter = set.type;
+    numberEmitter = set.number;
 }
 
 void createEmitterSet() {
-    plainEmitter = new TextEmitter;
-    keywordEmitter = createEmitter("keyword");
-    commentEmitter = createEmitter("comment");
-    stringEmitter = createEmitter("string");
-    typeEmitter = createEmitter("type");
-    numberEmitter = createEmitter("number");
+    if (tagTable == nullptr) installDefaultTags();
+    useEmitterSet(buildEmitterSet(tagTable));
 }
 
 void writeTab() {

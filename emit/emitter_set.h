@@ -5,6 +5,7 @@
 #include "support/output_stream.h"
 #include "support/settings.h"
 #include "support/text.h"
+#include "tags/tag_table.h"
 
 extern TextEmitter* plainEmitter;
 extern TextEmitter* keywordEmitter;
@@ -13,10 +14,24 @@ extern TextEmitter* stringEmitter;
 extern TextEmitter* typeEmitter;
 extern TextEmitter* numberEmitter;
 
-/// Builds the plain emitter and the five kind emitters; once, after the tags are loaded.
+/// The plain emitter and one emitter per element kind.
+struct EmitterSet {
+    TextEmitter* plain;
+    TextEmitter* keyword;
+    TextEmitter* comment;
+    TextEmitter* string;
+    TextEmitter* type;
+    TextEmitter* number;
+};
+
+/// The emitters `table` asks for, each kind the plain emitter or a stack of wrappers
+/// over it; nothing is put in force.
+EmitterSet buildEmitterSet(const TagList* table);
+/// Puts `set` in force for the dispatch operations.
+void useEmitterSet(const EmitterSet& set);
+/// Builds the emitters of the installed tag table (the defaults when none is) and puts
+/// them in force; once, after the tags are loaded.
 void createEmitterSet();
-/// The emitter for one kind: the plain emitter, or a stack of wrappers over it.
-TextEmitter* createEmitter(const char* kindName);
 
 // The dispatch operations are called for every piece: they are inline, and the plain
 // ones write straight to the output buffer.

@@ -1,5 +1,10 @@
 #include "emit/modern_html.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "emit/emitter_set.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
@@ -14,23 +19,65 @@ const char* const modernFragmentClass = "qm";
 
 namespace {
 
-// Bytes that cannot be copied as they stand: 1 for the markup characters, 2 for a tab,
-// 3 for the controls HTML5 forbids in text.
+// What a byte needs besides a copy: 1 for the markup characters, 2 for a tab, 3 for the
+// controls HTML5 forbids in text. A tab is copied when tabWidth keeps tabs.
 struct SpecialBytes {
     unsigned char of[256] = {};
-    constexpr SpecialBytes() {
+    constexpr explicit SpecialBytes(bool tabsExpanded) {
         for (int c = 0; c < 0x20; ++c) of[c] = 3;
-        of[static_cast<unsigned char>('\t')] = 2;
-        of[static_cast<unsigned char>('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
-        of[static_cast<unsigned char>('\f')] = 0;
-        of[static_cast<unsigned char>('\r')] = 0;
+        of[unsigned('\t')] = tabsExpanded ? 2 : 0;
+        of[unsigned('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
+        of[unsigned('\f')] = 0;
+        of[unsigned('\r')] = 0;
         of[0x7F] = 3;
-        of[static_cast<unsigned char>('&')] = 1;
-        of[static_cast<unsigned char>('<')] = 1;
-        of[static_cast<unsigned char>('>')] = 1;
+        of[unsigned('&')] = 1;
+        of[unsigned('<')] = 1;
+        of[unsigned('>')] = 1;
     }
 };
-constexpr SpecialBytes special;
+constexpr SpecialBytes tabsKept(false);
+constexpr SpecialBytes tabsExpanded(true);
+
+#if defined(__SSE2__)
+// Bit i set: byte i of the sixteen at p may need more than a copy (a control below
+// 0x20, DEL, "&", "<" or ">"); the table then says whether it does.
+inline unsigned candidates(const char* p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lastControl = _mm_set1_epi8(0x1F);
+    __m128i found = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+
+// The first byte from `at` on whose bit is set in `bits` and that the table marks, or null.
+inline const char* firstMarked(const char* at, unsigned bits, const unsigned char* special) {
+    for (; bits != 0; bits &= bits - 1) {
+        const char* c = at + __builtin_ctz(bits);
+        if (special[static_cast<unsigned char>(*c)] != 0) return c;
+    }
+    return nullptr;
+}
+#endif
+
+// The first byte of [p, end) that needs more than a copy, or end. [begin, end) is the
+// whole piece: a tail shorter than sixteen bytes is tested with the last sixteen of it.
+inline const char* nextSpecial(const char* begin, const char* p, const char* end, const unsigned char* special) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const char* c = firstMarked(p, candidates(p), special)) return c;
+    if (p < end && end - begin >= 16) {
+        const char* c = firstMarked(p, candidates(end - 16) >> (16 - (end - p)), special);
+        return c != nullptr ? c : end;
+    }
+#else
+    (void)begin;
+#endif
+    while (p < end && special[static_cast<unsigned char>(*p)] == 0) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -49,19 +96,28 @@ void ModernHtmlSink::end() {
     out.lineEnd();
 }
 
-void ModernHtmlSink::startLine() {
-    int i = kDigits - 1;
-    while (i >= digitsFrom_ && digits_[i] == '9') digits_[i--] = '0';
-    if (i < digitsFrom_) {
-        digits_[i] = '1';  // one digit more
-        digitsFrom_ = i;
-    } else {
-        ++digits_[i];
+ModernHtmlSink::ModernHtmlSink() {
+    std::memcpy(anchor_ + kDigitsEnd - kPrefix, "<a id=L", kPrefix);
+    std::memcpy(anchor_ + kDigitsEnd, "></a>", kSuffix);
+    for (int kind = 0; kind < 5; ++kind) {
+        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
+        spanTags_[kind][kSpanTag - 2] = modernKinds[kind].className;
     }
-    OutputStream& out = *outputStream;
-    out.write("<a id=L", 7);
-    out.write(digits_ + digitsFrom_, static_cast<std::size_t>(kDigits - digitsFrom_));
-    out.write("></a>", 5);
+}
+
+void ModernHtmlSink::startLine() {
+    int i = kDigitsEnd - 1;
+    while (i >= digitsFrom_ && anchor_[i] == '9') anchor_[i--] = '0';
+    if (i < digitsFrom_) {
+        // One digit more: the prefix moves one place to the left.
+        digitsFrom_ = i;
+        std::memcpy(anchor_ + digitsFrom_ - kPrefix, "<a id=L", kPrefix);
+        anchor_[i] = '1';
+    } else {
+        ++anchor_[i];
+    }
+    const char* from = anchor_ + digitsFrom_ - kPrefix;
+    outputStream->write(from, static_cast<std::size_t>(anchor_ + kDigitsEnd + kSuffix - from));
     lineStarted_ = true;
 }
 
@@ -70,40 +126,48 @@ void ModernHtmlSink::text(Text text) {
     if (text.size == 0) return;
     if (!lineStarted_) startLine();
     if (tokenOpen_ && !spanOpen_) {
-        const char tag[] = {'<', 's', 'p', 'a', 'n', ' ', 'c', 'l', 'a', 's', 's', '=',
-                            modernKinds[static_cast<int>(kind_)].className, '>'};
-        out.write(tag, sizeof tag);
+        out.write(spanTags_[static_cast<int>(kind_)], kSpanTag);
         spanOpen_ = true;
     }
     writeModernText(text);
 }
 
+namespace {
+
+// Out of the way of the copying loop: most pieces have no byte that needs this.
+[[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
+    switch (what) {
+    case 1:
+        if (c == '&') out.write("&amp;", 5);
+        else if (c == '<') out.write("&lt;", 4);
+        else out.write("&gt;", 4);
+        break;
+    case 2:
+        writeTab();
+        break;
+    default: {
+        unsigned picture = c == 0x7F ? 0x21 : c;
+        const char hex[] = "0123456789ABCDEF";
+        const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
+        out.write(ref, sizeof ref);
+    }
+    }
+}
+
+}  // namespace
+
 void writeModernText(Text text) {
     OutputStream& out = *outputStream;
+    const unsigned char* special = tabWidth == 0 ? tabsKept.of : tabsExpanded.of;
     const char* p = text.data;
     const char* end = p + text.size;
-    while (p < end) {
+    for (;;) {
         const char* run = p;
-        while (p < end && special.of[static_cast<unsigned char>(*p)] == 0) ++p;
-        if (p > run) out.write(run, static_cast<std::size_t>(p - run));
+        p = nextSpecial(text.data, p, end, special);
+        out.write(run, static_cast<std::size_t>(p - run));
         if (p == end) return;
         unsigned char c = static_cast<unsigned char>(*p++);
-        switch (special.of[c]) {
-        case 1:
-            if (c == '&') out.write("&amp;", 5);
-            else if (c == '<') out.write("&lt;", 4);
-            else out.write("&gt;", 4);
-            break;
-        case 2:
-            writeTab();
-            break;
-        default: {
-            unsigned picture = c == 0x7F ? 0x21 : c;
-            const char hex[] = "0123456789ABCDEF";
-            const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
-            out.write(ref, sizeof ref);
-        }
-        }
+        writeSpecial(out, c, special[c]);
     }
 }
 

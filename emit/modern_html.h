@@ -36,6 +36,7 @@ void writeModernText(Text text);
 
 class ModernHtmlSink final : public TokenSink {
 public:
+    ModernHtmlSink();
     /// The fragment's start tags.
     void begin();
     /// The fragment's end tags and a line end.
@@ -49,11 +50,15 @@ public:
 private:
     void startLine();
 
-    // The current line number in decimal, counted up in place: no division per line.
-    // Right-aligned in the buffer; digitsFrom_ is where it begins (none yet: line 0).
-    static constexpr int kDigits = 24;
-    char digits_[kDigits] = {};
-    int digitsFrom_ = kDigits;
+    // The anchor of the current line, "<a id=L" digits "></a>", ready to be written in
+    // one piece: the number is counted up in place in decimal (no division per line),
+    // its digits end at kDigitsEnd and begin at digitsFrom_ (none yet: line 0).
+    static constexpr int kPrefix = 7, kSuffix = 5, kDigitsEnd = kPrefix + 24;
+    char anchor_[kDigitsEnd + kSuffix] = {};
+    int digitsFrom_ = kDigitsEnd;
+    // "<span class=k>" and the others, in the order of TokenKind.
+    static constexpr int kSpanTag = 14;
+    char spanTags_[5][kSpanTag];
     bool lineStarted_ = false;
     bool tokenOpen_ = false;  // between open and close
     bool spanOpen_ = false;   // its <span> is written and not yet closed

@@ -29,30 +29,17 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "emit/emitter_set.h"
 #include "scanner/naive_model.h"
-#include "scanner/parallel_scan.h"
 #include "scanner/scanner_engine.h"
-#include "support/output_stream.h"
+#include "support/scan_string.h"
 #include "support/settings.h"
-#include "support/test_io.h"
-#include "support/text_input.h"
 #include "tags/tag_table.h"
 
 namespace {
-
-struct EmitterSet {
-    TextEmitter* plain;
-    TextEmitter* keyword;
-    TextEmitter* comment;
-    TextEmitter* string;
-    TextEmitter* type;
-    TextEmitter* number;
-};
 
 // Never destroyed, like the program's own emitters and tables (a leak check at exit
 // must still find them reachable).
@@ -89,20 +76,9 @@ constexpr std::size_t kReferenceLimit = 24 * 1024;
     std::abort();
 }
 
-void useSet(const EmitterSet& s) {
-    plainEmitter = s.plain;
-    keywordEmitter = s.keyword;
-    commentEmitter = s.comment;
-    stringEmitter = s.string;
-    typeEmitter = s.type;
-    numberEmitter = s.number;
-}
-
 EmitterSet buildSet(TagList* table) {
-    setTagList(table);  // null: the defaults, installed by the first lookup
-    createEmitterSet();
-    tables.push_back(tagTable);
-    return {plainEmitter, keywordEmitter, commentEmitter, stringEmitter, typeEmitter, numberEmitter};
+    tables.push_back(table);
+    return buildEmitterSet(table);
 }
 
 TagEntry* row(const char* kind, const char* colourName, int options) {
@@ -166,52 +142,30 @@ std::string expectedText(const std::string& cleaned, int tabs) {
     return text;
 }
 
-struct Run {
-    std::string html;
-    ScanStatus status;
-};
-
-// Every conversion writes into a fresh string-backed stream.
-template <typename Convert>
-Run collect(Convert convert) {
-    std::string html;
-    auto stream = std::make_unique<OutputStream>(&html);
-    outputStream = stream.get();
-    ScanStatus status = convert();
-    stream->flush();
-    outputStream = nullptr;
-    return {html, status};
-}
+using Run = ScanResult;
 
 Run scan(const std::string& input, std::size_t chunk, bool interactive, long failAfter) {
-    return collect([&] {
-        MemorySource source(input, chunk, failAfter);
-        auto text = std::make_unique<TextInput>(source, interactive);
-        return scanStream(*text);
-    });
-}
-
-// Chunks, checkpoints and outputs small enough for every seam to be crossed often.
-ParallelPlan smallPlan(int choice) {
-    ParallelPlan plan;
-    plan.workers = choice;
-    plan.chunkSize = choice == 1 ? 16 : choice == 2 ? 300 : 5000;
-    plan.lineLimit = choice == 1 ? 64 : choice == 2 ? 2048 : 65536;
-    plan.checkpointGap = choice == 1 ? 3 : choice == 2 ? 40 : 700;
-    plan.outputCapacity = choice == 1 ? 200 : choice == 2 ? 2000 : 1 << 16;
-    return plan;
+    ScanOptions options;
+    options.tabs = tabWidth;
+    options.readSize = chunk;
+    options.interactive = interactive;
+    options.failAfter = failAfter;
+    return scanString(Scanner::engine, input, options);
 }
 
 Run scanInChunks(const std::string& input, std::size_t chunk, long failAfter, int choice) {
-    return collect([&] {
-        MemorySource source(input, chunk, failAfter);
-        auto text = std::make_unique<TextInput>(source, false);
-        return runParallel(*text, smallPlan(choice));
-    });
+    ScanOptions options;
+    options.tabs = tabWidth;
+    options.readSize = chunk;
+    options.failAfter = failAfter;
+    options.plan = smallPlan(choice - 1);
+    return scanString(Scanner::chunked, input, options);
 }
 
 Run reference(const std::string& input) {
-    return collect([&] { return naive::scanInto(input); });
+    ScanOptions options;
+    options.tabs = tabWidth;
+    return scanString(Scanner::model, input, options);
 }
 
 void checkShape(const Run& run, const std::string& cleaned, int tabs) {
@@ -230,7 +184,7 @@ void checkShape(const Run& run, const std::string& cleaned, int tabs) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // 0: the built-in defaults; 1: every kind with a different mix of options;
     // 2: one kind, styled but without colour, the others undecorated; 3: no rows at all.
-    emitterSets.push_back(buildSet(nullptr));
+    emitterSets.push_back(buildSet(defaultTagList()));
     auto* mixed = new TagList;
     mixed->append(row("keyword", "blue", bold));
     mixed->append(row("comment", "brown", italics | underline));
@@ -263,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.empty()) input = body;
 
     tabWidth = tabs;
-    useSet(set);
+    useEmitterSet(set);
     const std::string cleaned = naive::cleanInput(input);
 
     Run whole = scan(input, 1 << 20, false, -1);

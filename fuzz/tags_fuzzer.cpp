@@ -1,10 +1,10 @@
-// libFuzzer target for the tags-file reader: the bytes are the file, read through a
-// memory stream as tagsInput. The messages the reader writes on standard error are
-// caught and compared, with the installed table, against a small reference reader that
-// works on the whole text at once.
+// libFuzzer target for the tags-file reader: the bytes are the file, read from a memory
+// stream by readTags. The messages the reader writes on standard error are caught and
+// compared, with the table it returns, against a small reference reader that works on
+// the whole text at once.
 //
-// The reader frees the rows of a faulty file itself; the target frees an installed table
-// after each input, so the leak check watches the reader too.
+// The reader frees the rows of a faulty file itself; the target frees the table it is
+// given after each input, so the leak check watches the reader too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -154,36 +154,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool expectedOk = reference.parse();
 
     // fmemopen refuses an empty buffer; a file of nothing is the same as /dev/null.
-    tagsInput = size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "r") : std::fopen("/dev/null", "r");
-    if (tagsInput == nullptr) std::abort();
-    resetTagsReader();
-    setTagList(nullptr);
+    std::FILE* file = size > 0 ? ::fmemopen(const_cast<std::uint8_t*>(data), size, "r") : std::fopen("/dev/null", "r");
+    if (file == nullptr) std::abort();
 
     ::dup2(messageFile, 2);
-    const bool ok = parseTags();
+    TagList* table = readTags(file);
     ::dup2(originalStderr, 2);
-    std::fclose(tagsInput);
-    tagsInput = nullptr;
+    std::fclose(file);
+    const bool ok = table != nullptr;
     const std::string messages = takeMessages();
 
     if (ok != expectedOk) fault(ok ? "accepted a faulty file" : "rejected a good file", input, reference.echo, messages);
     if (messages != reference.echo) fault("the echo differs", input, reference.echo, messages);
     if (optionCount != reference.semicolons) fault("the semicolon count differs", input);
-    if (!ok) {
-        if (tagTable != nullptr) fault("a faulty file installed a table", input);
-        return 0;
-    }
-    if (tagTable == nullptr) fault("a good file installed nothing", input);
+    if (tagTable != nullptr) fault("reading a file installed its table", input);
+    if (!ok) return 0;
     std::size_t i = 0;
-    for (ListNode<TagEntry*>* node = tagTable->head->next; node != nullptr; node = node->next, ++i) {
+    for (ListNode<TagEntry*>* node = table->head->next; node != nullptr; node = node->next, ++i) {
         const TagEntry* entry = node->element;
         if (i >= reference.rows.size()) fault("more rows than definitions", input);
         const Row& want = reference.rows[i];
         if (want.kind != entry->name || want.colour != entry->colour || want.options != entry->options)
             fault("a row differs from its definition", input);
     }
-    if (i != reference.rows.size() || tagTable->count != static_cast<int>(i)) fault("rows are missing", input);
-    destroyTagList(tagTable);
-    setTagList(nullptr);
+    if (i != reference.rows.size() || table->count != static_cast<int>(i)) fault("rows are missing", input);
+    destroyTagList(table);
     return 0;
 }

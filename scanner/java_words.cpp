@@ -3,21 +3,18 @@
 #include <cstring>
 
 const char* const javaKeywords[javaKeywordCount] = {
-    "abstract", "break",     "case",       "catch",      "class",     "const",     "continue",  "default",
-    "do",       "else",      "extends",    "final",      "finally",   "for",       "goto",      "if",
-    "import",   "implements", "instanceof", "interface", "native",    "new",       "package",   "private",
-    "protected", "public",   "return",     "static",     "super",     "switch",    "synchronized", "throw",
-    "throws",   "this",      "transient",  "try",        "volatile",  "while",
+#define JAVA_KEYWORD(word) word,
+#include "scanner/java_words.def"
 };
 
 const char* const javaTypeNames[javaTypeNameCount] = {
-    "int", "byte", "boolean", "char", "long", "float", "double", "short", "void",
+#define JAVA_TYPE_NAME(word) word,
+#include "scanner/java_words.def"
 };
 
-// Reserved or literal since the first list was drawn up; "_" is the only word that is
-// not made of lower-case letters.
 const char* const javaModernKeywords[javaModernKeywordCount] = {
-    "assert", "enum", "strictfp", "_", "true", "false", "null",
+#define MODERN_KEYWORD(word) word,
+#include "scanner/java_words.def"
 };
 
 namespace {
@@ -27,6 +24,54 @@ namespace {
 // the first two tests.
 constexpr std::size_t kMaxWord = kLongestJavaWord;
 constexpr int kMaxCandidates = 4;
+
+// A word the index cannot hold would overrun a slot; an edit of the list that breaks
+// the shape above must fail the build instead. The modern index holds every word, so
+// checking all of them bounds the default index too.
+constexpr const char* kListedWords[] = {
+#define JAVA_KEYWORD(word) word,
+#define JAVA_TYPE_NAME(word) word,
+#define MODERN_KEYWORD(word) word,
+#include "scanner/java_words.def"
+};
+
+constexpr std::size_t wordLength(const char* w) {
+    std::size_t n = 0;
+    while (w[n] != '\0') ++n;
+    return n;
+}
+
+constexpr bool indexable() {
+    for (const char* w : kListedWords) {
+        std::size_t n = wordLength(w);
+        if (n == 1 && static_cast<unsigned char>(w[0]) < 128) continue;  // the table of single characters
+        if (n < 2 || n > kMaxWord) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (w[i] < 'a' || w[i] > 'z') return false;
+        int sharing = 0;
+        for (const char* v : kListedWords) sharing += wordLength(v) == n && v[0] == w[0];
+        if (sharing > kMaxCandidates) return false;
+    }
+    return true;
+}
+static_assert(indexable(),
+              "each word: one ASCII character, or 2 to kMaxWord lower-case letters with at most kMaxCandidates "
+              "of one length and first letter");
+
+// The default scanner looks up only identifiers that begin with a lower-case letter and
+// are at most kLongestJavaWord long (java_words.h).
+constexpr const char* kDefaultWords[] = {
+#define JAVA_KEYWORD(word) word,
+#define JAVA_TYPE_NAME(word) word,
+#include "scanner/java_words.def"
+};
+
+constexpr bool lookedUpByTheDefaultScanner() {
+    for (const char* w : kDefaultWords)
+        if (w[0] < 'a' || w[0] > 'z' || wordLength(w) > kLongestJavaWord) return false;
+    return true;
+}
+static_assert(lookedUpByTheDefaultScanner(), "a keyword or type name the default scanner would not look up");
 
 struct Candidate {
     const char* word;

@@ -1,15 +1,24 @@
 #pragma once
-// The Java words that get their own decoration: 38 keywords and 9 primitive type names,
-// in the order of their rules, and the words only "-modern" adds to the keyword kind
-// (the later reserved keywords and the literals). Both scanners and the reference models
-// in the tests use these tables.
+// The Java words that get their own decoration, in the order of their rules: the
+// keywords and the primitive type names of scanner/java_words.def, and the words only
+// "-modern" adds to the keyword kind (the later reserved keywords and the literals).
+// Both scanners and the reference models in the tests use these tables.
 #include <cstddef>
 
-constexpr int javaKeywordCount = 38;
-constexpr int javaTypeNameCount = 9;
+#define JAVA_KEYWORD(word) +1
+constexpr int javaKeywordCount = 0
+#include "scanner/java_words.def"
+    ;
+#define JAVA_TYPE_NAME(word) +1
+constexpr int javaTypeNameCount = 0
+#include "scanner/java_words.def"
+    ;
 extern const char* const javaKeywords[javaKeywordCount];
 extern const char* const javaTypeNames[javaTypeNameCount];
-constexpr int javaModernKeywordCount = 7;
+#define MODERN_KEYWORD(word) +1
+constexpr int javaModernKeywordCount = 0
+#include "scanner/java_words.def"
+    ;
 extern const char* const javaModernKeywords[javaModernKeywordCount];
 
 enum class WordKind { plain, keyword, type };

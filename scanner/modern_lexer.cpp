@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "scanner/java_words.h"
 #include "support/text_input.h"
@@ -39,8 +42,6 @@ constexpr int kEnd = -1;  // the current "character" once the input is used up
 // octal literal and its tail are one number); only inputs padded with tens of thousands of
 // ignorable characters or white space notice.
 constexpr std::ptrdiff_t kHoldLimit = 64 * 1024;
-// A Unicode escape may repeat its 'u'; more than this many is taken as a plain backslash.
-constexpr std::size_t kMostEscapeUs = 4096;
 constexpr std::size_t kCapacity = 256 * 1024;
 // Kept bytes move to the front of the window when less room than this is left after them.
 constexpr std::size_t kLeastRead = 32 * 1024;
@@ -52,11 +53,10 @@ struct ByteTable {
     bool operator[](unsigned char b) const { return in[b]; }
 };
 
-// The bytes a run may pass over without looking (nothing of them can end or start a
-// token, nor begin a Unicode escape or a line end).
-ByteTable runOf(const char* stops, bool asciiOnly) {
+// ASCII bytes but `stops`, the backslash (a Unicode escape) and the line ends.
+ByteTable runOf(const char* stops) {
     ByteTable t;
-    for (int b = 0; b < 256; ++b) t.in[b] = !(asciiOnly && b >= 0x80);
+    for (int b = 0; b < 0x80; ++b) t.in[b] = true;
     t.in[static_cast<unsigned char>('\\')] = false;
     t.in[static_cast<unsigned char>('\n')] = false;
     t.in[static_cast<unsigned char>('\r')] = false;
@@ -73,14 +73,27 @@ ByteTable asciiClass(const char* members) {
 #define QM_LETTERS "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
 #define QM_DIGITS "0123456789"
 
-// Outside tokens: everything but what may begin a word, number, comment or literal.
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'", true);
-const ByteTable lineCommentRun = runOf("", false);
-const ByteTable blockCommentRun = runOf("*", false);
-const ByteTable stringRun = runOf("\"", false);
-const ByteTable charRun = runOf("'", false);
-const ByteTable textBlockRun = runOf("\"", false);
+// Outside tokens, the bytes that can neither begin a token nor end the plain text.
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
+// After a run of decimal digits, a byte that certainly ends the number.
+const ByteTable numberEnd = [] {
+    ByteTable t;
+    for (int b = 0; b < 256; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
+    t.in[static_cast<unsigned char>('.')] = false;
+    t.in[static_cast<unsigned char>('\\')] = false;
+    return t;
+}();
+// Bytes that are a character literal's whole content by themselves.
+const ByteTable plainContent = runOf("'");
+// After three quotes, bytes that certainly open no text block.
+const ByteTable plainAfterQuotes = runOf(" \t\f");
+// Bytes that are a whole character by themselves wherever they stand.
+const ByteTable oneByteCharacter = [] {
+    ByteTable t;
+    for (int b = 0; b < 0x80; ++b) t.in[b] = b != '\\' && b != '\r';
+    return t;
+}();
 // After a run of word bytes, a byte that certainly ends the word: any ASCII byte but the
 // backslash and the control characters an identifier passes over.
 const ByteTable wordEnd = [] {
@@ -94,6 +107,71 @@ const ByteTable wordEnd = [] {
     return t;
 }();
 
+// Bytes the window keeps readable after its end, for block-wise scans.
+constexpr std::size_t kScanSlack = 16;
+
+/// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
+/// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
+inline const char* findStop(const char* q, char stop) {
+#ifdef __SSE2__
+    const __m128i s = _mm_set1_epi8(stop), backslash = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, s), _mm_cmpeq_epi8(x, backslash)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+        if (int mask = _mm_movemask_epi8(hit)) return q + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#else
+    while (*q != stop && *q != '\\' && *q != '\n' && *q != '\r') ++q;
+    return q;
+#endif
+}
+
+#ifdef __SSE2__
+// Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
+inline __m128i wordBytes(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lower = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(lower, _mm_set1_epi8(25)), zero);
+    __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero);
+    __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
+    return _mm_or_si128(_mm_or_si128(letter, digit), sign);
+}
+#endif
+
+/// The first byte from `q` on that is not an ASCII letter, digit, '_' or '$' (the
+/// sentinel is one).
+inline const char* skipWordBytes(const char* q) {
+#ifdef __SSE2__
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(wordBytes(x))) ^ 0xffffu;
+        if (mask != 0) return q + __builtin_ctz(mask);
+    }
+#else
+    while (wordByte[static_cast<unsigned char>(*q)]) ++q;
+    return q;
+#endif
+}
+
+IdentifierClass classInRuns(int c) {
+    const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
+    const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
+    return run == identifierRuns ? notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+}
+
+// The characters of two UTF-8 bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) looked up
+// once.
+struct TwoByteClasses {
+    unsigned char of[0x800] = {};
+    TwoByteClasses() {
+        for (int c = 0x80; c < 0x800; ++c) of[c] = static_cast<unsigned char>(classInRuns(c));
+    }
+    IdentifierClass operator[](int c) const { return static_cast<IdentifierClass>(of[c]); }
+};
+const TwoByteClasses twoByteClasses;
+
 IdentifierClass classOf(int c) {
     if (c < 0) return notIdentifier;
     if (c < 0x80) {
@@ -102,9 +180,8 @@ IdentifierClass classOf(int c) {
         if (c <= 8 || (c >= 0x0e && c <= 0x1b) || c == 0x7f) return ignorable;
         return notIdentifier;
     }
-    const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
-    const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
-    return run == identifierRuns ? notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+    if (c < 0x800) return twoByteClasses[c];
+    return classInRuns(c);
 }
 
 int hexValue(char c) {
@@ -125,6 +202,7 @@ public:
         decode();
         while (c_ != kEnd) {
             int c = c_;
+            if (length_ == 1 && plainStretch()) continue;
             if (c < 0x80) {
                 if (plainRun[static_cast<unsigned char>(c)]) {
                     skipRun(plainRun);
@@ -191,7 +269,21 @@ private:
     // --- characters, as the compiler reads them ---------------------------------------
 
     /// Decodes the character at p_: c_, its length, and whether it is a raw line end.
-    void decode() {
+    [[gnu::always_inline]] void decode() {
+        if (p_ != end_) {
+            unsigned char b = static_cast<unsigned char>(*p_);
+            if (oneByteCharacter[b]) {
+                c_ = b;
+                length_ = 1;
+                rawLineEnd_ = b == '\n';
+                afterBackslash_ = afterEscape_ = false;
+                return;
+            }
+        }
+        decodeRest();
+    }
+
+    void decodeRest() {
         rawLineEnd_ = false;
         if (p_ == end_ && !available(1)) {
             c_ = kEnd;
@@ -199,23 +291,21 @@ private:
             return;
         }
         unsigned char b = static_cast<unsigned char>(*p_);
-        if (b < 0x80) {
-            if (b == '\\') {
-                decodeBackslash();
-                return;
-            }
+        if (b == '\\') {
+            decodeBackslash();
+        } else if (b == '\r') {
+            c_ = b;
+            length_ = available(2) && p_[1] == '\n' ? 2 : 1;
+            rawLineEnd_ = true;
+            afterBackslash_ = afterEscape_ = false;
+        } else if (b < 0x80) {
             c_ = b;
             length_ = 1;
+            rawLineEnd_ = b == '\n';
             afterBackslash_ = afterEscape_ = false;
-            if (b == '\n') {
-                rawLineEnd_ = true;
-            } else if (b == '\r') {
-                rawLineEnd_ = true;
-                if (available(2) && p_[1] == '\n') length_ = 2;
-            }
-            return;
+        } else {
+            decodeUtf8(b);
         }
-        decodeUtf8(b);
     }
 
     // A backslash begins a Unicode escape unless it is the second of a pair of raw
@@ -256,7 +346,7 @@ private:
     std::size_t escapeAt(std::size_t at, int& code) {
         std::size_t i = at + 1;
         while (available(i + 1) && p_[i] == 'u') {
-            if (i - at > kMostEscapeUs) return 0;
+            if (i - at > modernEscapeMostUs) return 0;
             ++i;
         }
         if (i == at + 1 || !available(i + 4)) return 0;
@@ -310,8 +400,15 @@ private:
         const char* from = p_ + length_;
         const char* q = from;
         while (run[static_cast<unsigned char>(*q)]) ++q;
-        if (q != from) afterBackslash_ = afterEscape_ = false;
-        p_ = q;
+        moveTo(from, q);
+    }
+    /// Steps over the current character and the bytes after it up to `stop`, a backslash
+    /// or a line end.
+    void skipTo(char stop) { moveTo(p_ + length_, findStop(p_ + length_, stop)); }
+    // Bytes in [from, to) are characters of one byte each and no backslash.
+    void moveTo(const char* from, const char* to) {
+        if (to != from) afterBackslash_ = afterEscape_ = false;
+        p_ = to;
         decode();
     }
 
@@ -346,6 +443,98 @@ private:
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
+
+    /// Goes over raw bytes outside tokens as far as nothing needs a closer look: runs of
+    /// plain bytes, line feeds, ASCII words and plain decimal numbers that end at a byte
+    /// that cannot go on with them. False when it could not take a step.
+    bool plainStretch() {
+        const char* q = p_;
+        for (;;) {
+            unsigned char b = static_cast<unsigned char>(*q);
+            if (plainRun[b]) {
+                ++q;
+            } else if (b == '\n') {
+                if (q == end_) break;
+                commit(q);
+                sink_.lineEnd(Text(q, 1));
+                emit_ = ++q;
+            } else if (wordByte[b] && !(b >= '0' && b <= '9')) {
+                const char* r = skipWordBytes(q + 1);
+                if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
+                std::size_t n = static_cast<std::size_t>(r - q);
+                WordKind kind = n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain;
+                if (kind != WordKind::plain) {
+                    openAt(q, kind == WordKind::type ? TokenKind::type : TokenKind::keyword);
+                    closeAt(r);
+                }
+                q = r;
+            } else if (b >= '0' && b <= '9') {
+                const char* r = q + 1;
+                if (b != '0')
+                    while (*r >= '0' && *r <= '9') ++r;
+                if (r == end_ || !numberEnd[static_cast<unsigned char>(*r)]) break;
+                openAt(q, TokenKind::number);
+                closeAt(r);
+                q = r;
+            } else if (b == '\'') {
+                // The short character literals: '', 'x' and '\x' with an ASCII x that is
+                // no quote, backslash or line end ('u' neither after the backslash).
+                const char* r = nullptr;
+                if (q + 2 <= end_ && q[1] == '\'') r = q + 2;
+                else if (q + 3 <= end_ && plainContent[static_cast<unsigned char>(q[1])] && q[2] == '\'') r = q + 3;
+                else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
+                    r = q + 4;
+                if (r == nullptr) break;
+                openAt(q, TokenKind::string);
+                closeAt(r);
+                q = r;
+            } else if (b == '.') {
+                // A dot, ".." or "..."; a digit or escape after it needs a closer look.
+                const char* r = q + 1;
+                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\') break;
+                if (*r == '.') {
+                    if (r + 1 == end_ || r[1] == '\\') break;
+                    r += r[1] == '.' ? 2 : 1;
+                }
+                q = r;
+            } else if (b == '"') {
+                // Three quotes that open no text block are plain, as the compiler's error token.
+                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
+                q += 3;
+            } else if (b == '/') {
+                if (q + 1 == end_ || q[1] == '/' || q[1] == '*' || q[1] == '\\') break;
+                ++q;
+            } else if (b == '\\' && q != p_) {
+                // After a plain byte, a run of backslashes that begins no Unicode escape
+                // is plain; where one may begin, the character-wise way counts them.
+                const char* r = q;
+                while (*r == '\\') ++r;
+                if (r == end_ || !beginsNoEscape(r - 1)) break;
+                q = r;
+            } else {
+                break;
+            }
+        }
+        if (q == p_) return false;
+        p_ = q;
+        afterBackslash_ = afterEscape_ = false;
+        decode();
+        return true;
+    }
+
+    /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
+    /// no 'u' follows, or too many, or the u's are followed by no four hex digits.
+    bool beginsNoEscape(const char* b) const {
+        const char* u = b + 1;
+        if (u == end_) return false;
+        if (*u != 'u') return true;
+        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= modernEscapeMostUs + 1) ++u;
+        if (static_cast<std::size_t>(u - b - 1) > modernEscapeMostUs) return true;
+        if (end_ - u < 4) return false;
+        for (int k = 0; k < 4; ++k)
+            if (hexValue(u[k]) < 0) return true;
+        return false;
+    }
 
     void word() {
         mark_ = p_;
@@ -414,29 +603,50 @@ private:
             openAt(mark_, TokenKind::comment);
             mark_ = nullptr;
             next();
-            while (c_ != kEnd && !atLineEnd()) skipRun(lineCommentRun);
+            while (c_ != kEnd && !atLineEnd()) skipTo('\n');
             closeAt(p_);
         } else if (c_ == '*') {
             openAt(mark_, TokenKind::comment);
             mark_ = nullptr;
             next();
-            for (;;) {
-                if (c_ == kEnd) break;
-                if (c_ == '*') {
-                    next();
-                    if (c_ == '/') {
-                        next();
-                        break;
-                    }
-                } else if (rawLineEnd_) {
-                    next();
-                } else {
-                    skipRun(blockCommentRun);
-                }
-            }
+            blockCommentBody();
             closeAt(p_);
         }
         mark_ = nullptr;
+    }
+
+    void blockCommentBody() {
+        for (;;) {
+            if (c_ == kEnd) return;
+            if (c_ == '*') {
+                next();
+                if (c_ == '/') {
+                    next();
+                    return;
+                }
+                continue;
+            }
+            if (rawLineEnd_) {
+                next();
+                continue;
+            }
+            // Raw bytes, line feeds and stars that no '/' follows, up to what needs a look.
+            const char* from = p_ + length_;
+            const char* q = from;
+            for (;;) {
+                q = findStop(q, '*');
+                if (*q == '\n' && q != end_) {
+                    commit(q);
+                    sink_.lineEnd(Text(q, 1));
+                    emit_ = ++q;
+                } else if (*q == '*' && q + 1 != end_ && q[1] != '/' && q[1] != '\\') {
+                    ++q;
+                } else {
+                    break;
+                }
+            }
+            moveTo(from, q);
+        }
     }
 
     void quote() {
@@ -445,7 +655,7 @@ private:
         if (c_ != '"') {
             openAt(mark_, TokenKind::string);
             mark_ = nullptr;
-            literalBody('"', stringRun);
+            literalBody('"');
             closeAt(p_);
             return;
         }
@@ -472,14 +682,14 @@ private:
     void character() {
         openAt(p_, TokenKind::string);
         next();
-        literalBody('\'', charRun);
+        literalBody('\'');
         closeAt(p_);
     }
 
     // A string or character literal after its opening quote, up to its closing quote or
     // its line end. Which escape sequence a backslash begins only matters where the next
     // character is a quote or a line end.
-    void literalBody(int quote, const ByteTable& run) {
+    void literalBody(char quote) {
         for (;;) {
             if (c_ == quote) {
                 next();
@@ -487,11 +697,18 @@ private:
             }
             if (c_ == kEnd || atLineEnd()) return;
             if (c_ == '\\') {
+                if (length_ == 1 && afterBackslash_ && !afterEscape_ && p_[1] == '\\') {
+                    // Pairs of raw backslashes: the second of each begins no Unicode escape.
+                    const char* q = p_ + 2;
+                    while (q[0] == '\\' && q[1] == '\\') q += 2;
+                    moveTo(p_, q);
+                    continue;
+                }
                 next();
                 if (c_ != kEnd && !atLineEnd()) next();
                 continue;
             }
-            skipRun(run);
+            skipTo(quote);
         }
     }
 
@@ -513,7 +730,7 @@ private:
                 if (atLineEnd()) skipLineTerminator();
                 else if (c_ != kEnd) next();
             } else {
-                skipRun(textBlockRun);
+                skipTo('"');
             }
         }
     }
@@ -664,7 +881,8 @@ private:
 }  // namespace
 
 ScanStatus scanModern(ByteSource& source, TokenSink& sink) {
-    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1]);
+    // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
+    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
     if (!window) return ScanStatus::noMemory;
     ModernLexer lexer(source, sink, window.get());
     return lexer.run();

@@ -10,6 +10,10 @@
 
 class ByteSource;
 
+/// A Unicode escape may repeat its 'u' this many times at most; after more, its
+/// backslash is an ordinary character.
+constexpr std::size_t modernEscapeMostUs = 4096;
+
 /// What a token is; text outside every token is plain.
 enum class TokenKind : unsigned char { keyword, type, string, comment, number };
 

@@ -26,7 +26,7 @@ const ColourName* findColour(const char* word) {
     return nullptr;
 }
 
-void installDefaultTags() {
+TagList* defaultTagList() {
     // The defaults point at the colour table's own texts, like rows read from a file.
     static const struct {
         const char* kind;
@@ -35,14 +35,19 @@ void installDefaultTags() {
         {"keyword", "blue"}, {"comment", "brown"}, {"string", "red"}, {"type", "green"}, {"number", "pink"},
     };
     auto* list = new TagList;
-    setTagList(list);
     for (const auto& row : defaults) list->append(new TagEntry(row.kind, findColour(row.colourName)->value));
+    return list;
+}
+
+void installDefaultTags() { setTagList(defaultTagList()); }
+
+TagEntry* findTagIn(const TagList* list, const char* kindName) {
+    for (ListNode<TagEntry*>* node = list->head->next; node != nullptr; node = node->next)
+        if (std::strcmp(node->element->name, kindName) == 0) return node->element;
+    return nullptr;
 }
 
 TagEntry* findTag(const char* kindName) {
     if (tagTable == nullptr) installDefaultTags();
-    if (tagTable->tail == tagTable->head) return nullptr;
-    for (ListNode<TagEntry*>* node = tagTable->head->next; node != nullptr; node = node->next)
-        if (std::strcmp(node->element->name, kindName) == 0) return node->element;
-    return nullptr;
+    return findTagIn(tagTable, kindName);
 }

@@ -40,5 +40,9 @@ void destroyTagList(TagList* list);
 /// no table is installed yet.
 TagEntry* findTag(const char* kindName);
 void installDefaultTags();
+/// A new table of the built-in defaults, not installed.
+TagList* defaultTagList();
+/// The first row of `list` for `kindName` (case-sensitive), or null.
+TagEntry* findTagIn(const TagList* list, const char* kindName);
 /// The row whose name equals `word` exactly, or null.
 const ColourName* findColour(const char* word);

@@ -172,3 +172,15 @@ void resetTagsReader() {
     pendingComma = pendingSemicolon = false;
     optionCount = 0;
 }
+
+TagList* readTags(std::FILE* input) {
+    TagList* installed = tagTable;
+    std::FILE* previous = tagsInput;
+    tagsInput = input;
+    resetTagsReader();
+    setTagList(nullptr);
+    TagList* table = parseTags() ? tagTable : nullptr;
+    setTagList(installed);
+    tagsInput = previous;
+    return table;
+}

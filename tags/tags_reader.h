@@ -4,6 +4,8 @@
 // leaves the defaults in force; nothing here ends the run or changes its status.
 #include <cstdio>
 
+#include "tags/tag_table.h"
+
 enum TagToken { KIND, COLOUR, BOLD, ITALICS, UNDERLINE, COMMA, SEMICOLON, END };
 
 constexpr int wordBufferSize = 256;  // words of up to 255 characters and their terminator
@@ -27,3 +29,7 @@ void reportTagError(const char* message);
 /// Clears the reader's flags and counter so one process can read several files
 /// (tests and fuzzers; the program reads one).
 void resetTagsReader();
+/// Reads `input` from where it stands as a tags file, echoing on the message stream as
+/// the program does, and returns the table it defines, or null after a fault. The
+/// installed table stays in force (tests and fuzzers that build several tables).
+TagList* readTags(std::FILE* input);

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Short libFuzzer runs of the scanner and the tags reader (60 s each) from seeds made
+# Short libFuzzer runs of the scanner, the modern lexer and the tags reader (60 s each) from seeds made
 # of the test fixtures. Any crash, sanitizer report, broken invariant, leak or hang fails
 # the step; the failing input is kept and its path printed. Runs as root from the
 # repository root. Long runs and AFL++ are described in fuzz/README.md.
@@ -41,7 +41,8 @@ run_target() {
     grep -E '^stat::number_of_executed_units' "$work/$target.log" || true
 }
 
-run_target scanner_fuzzer fuzz/java.dict -max_len=16384
+run_target scanner_fuzzer "$work/seeds/java.dict" -max_len=16384
+run_target modern_lexer_fuzzer "$work/seeds/modern.dict" -max_len=16384
 run_target tags_fuzzer fuzz/tags.dict
 
 if [ "$failed" -ne 0 ]; then

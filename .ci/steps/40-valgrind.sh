@@ -79,6 +79,15 @@ python3 -c 'import sys; sys.stdout.buffer.write(b"class A { int n = 10; /* c */ 
     >"$work/long-input/in.java"
 run long-input 0 in.java out.html -doc
 
+# -modern: every byte value, tokens over lines, a text block left open, the stylesheet.
+scratch modern
+cp tests/browser/fixtures/Modern.java "$work/modern/"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 40 + b"\r\n/* a\0b\n c */ \"\\\"\" \x27\"\x27 0x1.8p3\n\"\"\"\n open")' \
+    >"$work/modern/in.java"
+run modern 0 in.java out.html -modern -doc -tab=3
+run modern 0 Modern.java out.html -modern -doc
+run modern 0 -css
+
 scratch missing-input
 run missing-input 1 absent.java out.html
 

@@ -334,40 +334,36 @@ MODERN_CASES = [
 
 MODERN_CLASSES = {"k": "keyword", "t": "type", "s": "string", "c": "comment", "n": "number"}
 
-# Spots of Modern.java whose kind the Java of today settles: (text as shown with
-# tabs kept, kinds) where kinds is one class letter for the whole text, or one letter
-# or "." (plain) per character. Each text is looked up at its first occurrence.
+# Spots of Modern.java whose kind the Java of today settles: each spot is a run of
+# (text as shown with tabs kept, class letter or "" for plain) pieces, looked up at the
+# first occurrence of their whole text.
 MODERN_SPOTS = [
-    ("Größenberechnung — ein Kommentar über", "c"),
-    ("<b>kein Markup</b> & kein &lt;Entity&gt; */", "c"),
-    ("/** Javadoc: 世界 {@code a < b && c > d} */", "c"),
-    ("public final class Größe {", "kkkkkk.kkkkk.kkkkk......."),
-    ("// Zeile mit Emoji 🙂 und Tab\tdavor", "c"),
-    ("String GRUß = ", "."),
-    ('"Grüße, 世界 <&> \\"zitiert\\""', "s"),
-    ("char zeichen = 'ü';", "tttt.........sss."),
-    ("'\"'", "s"),
-    ("int intö = 0b1010 + 077;", "ttt...........nnnnnn...nnn."),
-    ("1_000L ? 0x1.8p3 : .5e-3f;", "nnnnnn...nnnnnnn...nnnnnn."),
-    ("record Punkt(int x", ".............ttt.."),
-    ("var text = ", "."),
-    ('Text-Block mit "Anführung" und \\"""', "s"),
-    ("über Zeilen ✓", "s"),
-    ("""return text + "\\\\" + '\\'' + "/*" + GRUß;""",
-     "kkkkkk........ssss...ssss...ssss......."),
+    [("/* Größenberechnung — ein Kommentar über", "c")],
+    [("<b>kein Markup</b> & kein &lt;Entity&gt; */", "c")],
+    [("/** Javadoc: 世界 {@code a < b && c > d} */", "c")],
+    [("public", "k"), (" ", ""), ("final", "k"), (" ", ""), ("class", "k"), (" Größe {", "")],
+    [("// Zeile mit Emoji 🙂 und Tab\tdavor", "c")],
+    [("String GRUß = ", ""), ('"Grüße, 世界 <&> \\"zitiert\\""', "s"), (";", "")],
+    [("char", "t"), (" zeichen = ", ""), ("'ü'", "s")],
+    [("quote = ", ""), ("'\"'", "s")],
+    [("int", "t"), (" intö = ", ""), ("0b1010", "n"), (" + ", ""), ("077", "n")],
+    [("1_000L", "n"), (" ? ", ""), ("0x1.8p3", "n"), (" : ", ""), (".5e-3f", "n")],
+    [("record Punkt(", ""), ("int", "t"), (" x", "")],
+    [("var text = ", ""), ('"""', "s")],
+    [('Text-Block mit "Anführung" und \\"""', "s")],
+    [("über Zeilen ✓", "s")],
+    [("return", "k"), (" text + ", ""), ('"\\\\"', "s"), (" + ", ""), ("'\\''", "s"), (" + ", ""),
+     ('"/*"', "s"), (" + GRUß;", "")],
 ]
-
-
-SPOTS_ON = False  # on with the lexer of today's Java
-
 
 def check_modern_spots(shown_text, classes):
     wrong = []
-    for text, kinds in MODERN_SPOTS:
+    for pieces in MODERN_SPOTS:
+        text = "".join(piece for piece, _ in pieces)
         at = shown_text.find(text)
         if at < 0:
             raise CheckFailed("the page does not show %r" % text)
-        want = kinds * len(text) if len(kinds) == 1 else kinds
+        want = "".join((kind or ".") * len(piece) for piece, kind in pieces)
         got = "".join(c or "." for c in classes[at:at + len(text)])
         if got != want:
             wrong.append("%r: expected %s, shown %s" % (text, want, got))
@@ -435,7 +431,7 @@ def check_modern_case(quillmark, chromium, case, workdir):
     if wrong:
         raise CheckFailed("%d characters look wrong, e.g.\n  %s" % (
             len(wrong), "\n  ".join(wrong[:8])))
-    if fixture == "Modern.java" and tab == 0 and SPOTS_ON:
+    if fixture == "Modern.java" and tab == 0:
         check_modern_spots(shown_text, classes)
     kinds_seen = sorted({MODERN_CLASSES[k] for k in classes if k})
     return "%d characters, %d lines checked, kinds %s" % (

@@ -3,20 +3,27 @@
 It predicts, for every character a browser will show inside the <pre>, which
 element kinds decorate it, so the rendering test can compare the computed
 style of each character with what the tags ask for. It follows the token
-rules one by one at every position (longest match, lowest rule number on a
-tie) instead of sharing any code with the program.
+rules one by one at every position (longest match, the rule listed first on a
+tie) instead of sharing any code with the program; only the word list is shared.
 
 The token-length limit and zero bytes are left out: the fixtures fed to the
 browser stay far from both.
 """
 
-KEYWORDS = (
-    "abstract break case catch class const continue default do else extends "
-    "final finally for goto if import implements instanceof interface native "
-    "new package private protected public return static super switch "
-    "synchronized throw throws this transient try volatile while"
-).split()
-TYPES = "int byte boolean char long float double short void".split()
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from java_words import KEYWORDS, TYPE_NAMES  # noqa: E402
+
+# The rules in priority order: on a tie the one listed first wins.
+RULES = (
+    "carriage-return", "block-opener", "one-line-comment", "block-closer", "line-opener",
+    "slashes-in-line-comment", "line-comment-end", "less-than", "greater-than",
+    "string-opener", "string-closer", "keyword", "type-name", "number", "identifier",
+    "tab", "other-byte", "line-feed",
+)
+_PRIORITY = {rule: i for i, rule in enumerate(RULES)}
 
 INITIAL, BLOCK, LINE, STRING = "INITIAL", "BLOCK_COMMENT", "LINE_COMMENT", "STRING_LITERAL"
 
@@ -48,52 +55,53 @@ def _one_line_comment_length(text, pos):
 
 
 def _candidates(text, pos, cond):
-    """(length, rule number) of every rule that matches at pos."""
+    """(length, rule) of every rule that matches at pos."""
     c = text[pos]
     found = []
     if c == "\r":
-        found.append((1, 1))
+        found.append((1, "carriage-return"))
     if text.startswith("/*", pos):
-        found.append((2, 2))
+        found.append((2, "block-opener"))
         n = _one_line_comment_length(text, pos)
         if n:
-            found.append((n, 3))
+            found.append((n, "one-line-comment"))
     if cond == BLOCK and text.startswith("*/", pos):
-        found.append((2, 4))
+        found.append((2, "block-closer"))
     if text.startswith("//", pos):
         if cond == INITIAL:
-            found.append((2, 5))
+            found.append((2, "line-opener"))
         elif cond == LINE:
-            found.append((2, 6))
+            found.append((2, "slashes-in-line-comment"))
     if cond == LINE and c == "\n":
-        found.append((1, 7))
+        found.append((1, "line-comment-end"))
     if c == "<":
-        found.append((1, 8))
+        found.append((1, "less-than"))
     if c == ">":
-        found.append((1, 9))
+        found.append((1, "greater-than"))
     if c == '"':
         if cond == INITIAL:
-            found.append((1, 10))
+            found.append((1, "string-opener"))
         elif cond == STRING:
-            found.append((1, 11))
+            found.append((1, "string-closer"))
     if cond == INITIAL:
-        for number, word in enumerate(KEYWORDS + TYPES, start=12):
-            if text.startswith(word, pos):
-                found.append((len(word), number))
+        for rule, words in (("keyword", KEYWORDS), ("type-name", TYPE_NAMES)):
+            for word in words:
+                if text.startswith(word, pos):
+                    found.append((len(word), rule))
         if _is_digit(c):
             end = pos
             while end < len(text) and _is_digit(text[end]):
                 end += 1
-            found.append((end - pos, 59))
+            found.append((end - pos, "number"))
     n = _identifier_length(text, pos)
     if n:
-        found.append((n, 60))
+        found.append((n, "identifier"))
     if c == "\t":
-        found.append((1, 61))
+        found.append((1, "tab"))
     if c != "\n":
-        found.append((1, 62))
+        found.append((1, "other-byte"))
     else:
-        found.append((1, 63))
+        found.append((1, "line-feed"))
     return found
 
 
@@ -129,42 +137,42 @@ def render(text, tab_width=0):
         out.extend((ch, kinds) for ch in s)
 
     while pos < len(text):
-        length, rule = max(_candidates(text, pos, cond), key=lambda m: (m[0], -m[1]))
+        length, rule = max(_candidates(text, pos, cond), key=lambda m: (m[0], -_PRIORITY[m[1]]))
         piece = text[pos:pos + length]
         pos += length
-        if rule == 1:
+        if rule == "carriage-return":
             pass
-        elif rule == 2:
+        elif rule == "block-opener":
             cond = BLOCK
             open_runs.append("comment")
             put(piece)
-        elif rule == 3:
+        elif rule == "one-line-comment":
             put(piece.replace("\r", "").replace("\t", tab_text(tab_width)), "comment")
-        elif rule == 4 or rule == 7:
+        elif rule in ("block-closer", "line-comment-end"):
             cond = INITIAL
             put(piece)
             open_runs.pop()
-        elif rule == 5:
+        elif rule == "line-opener":
             cond = LINE
             open_runs.append("comment")
             put(piece)
-        elif rule == 10:
+        elif rule == "string-opener":
             cond = STRING
             open_runs.append("string")
             put(piece)
-        elif rule == 11:
+        elif rule == "string-closer":
             cond = INITIAL
             put(piece)
             open_runs.pop()
-        elif 12 <= rule < 12 + len(KEYWORDS):
+        elif rule == "keyword":
             put(piece, "keyword")
-        elif 12 + len(KEYWORDS) <= rule <= 58:
+        elif rule == "type-name":
             put(piece, "type")
-        elif rule == 59:
+        elif rule == "number":
             put(piece, "number")
-        elif rule == 61:
+        elif rule == "tab":
             put(tab_text(tab_width))
-        else:  # 6, 8, 9, 60, 62, 63: plain text inside whatever run is open
+        else:  # the others: plain text inside whatever run is open
             put(piece)
     return out
 

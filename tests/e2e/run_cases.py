@@ -5,26 +5,24 @@ The case format is described in README.md next to this script.
 """
 
 import argparse
-import difflib
 import os
+import pathlib
 import shlex
 import shutil
-import signal
 import stat
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from e2e_harness import (compare_bytes, compare_trees, describe_bytes_diff, describe_status, read_bytes,  # noqa: E402
+                         remove_tree, run_process, snapshot)
 
 DEFAULT_TIMEOUT = 30  # seconds; only guards against a hang
 
 # Symbols that a sanitizer runtime leaves in the binary. Those runtimes reserve
 # terabytes of address space, so `ulimit -v` cases cannot run under them.
 SANITIZER_MARKERS = (b"__asan_init", b"__msan_init", b"__tsan_init", b"__hwasan_init")
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def read_lines(path):
@@ -57,63 +55,6 @@ def read_meta(case_dir):
     return meta
 
 
-def snapshot(root):
-    """Maps each path below root to what it is: ('dir',), ('link', target) or ('file', bytes)."""
-    tree = {}
-    for dirpath, dirnames, filenames in os.walk(root):
-        for name in dirnames + filenames:
-            full = os.path.join(dirpath, name)
-            rel = os.path.relpath(full, root)
-            st = os.lstat(full)
-            if stat.S_ISLNK(st.st_mode):
-                tree[rel] = ("link", os.readlink(full))
-            elif stat.S_ISDIR(st.st_mode):
-                tree[rel] = ("dir",)
-            elif stat.S_ISREG(st.st_mode):
-                try:
-                    tree[rel] = ("file", read_bytes(full))
-                except PermissionError:
-                    tree[rel] = ("file", "unreadable, %d bytes" % st.st_size)
-            else:
-                tree[rel] = ("other", st.st_mode)
-        # os.walk does not enter symlinked directories; we never want it to.
-    return tree
-
-
-def describe_bytes_diff(what, expected, got):
-    """A short, readable account of how two byte strings differ."""
-    out = ["  %s differs (expected %d bytes, got %d bytes)" % (what, len(expected), len(got))]
-    n = 0
-    limit = min(len(expected), len(got))
-    while n < limit and expected[n] == got[n]:
-        n += 1
-    line = expected[:n].count(b"\n") + 1
-    lo = max(0, n - 30)
-    out.append("    first difference at byte %d (line %d)" % (n, line))
-    out.append("    expected: %r" % expected[lo:n + 50])
-    out.append("    got:      %r" % got[lo:n + 50])
-    exp_lines = expected.decode("latin-1").splitlines(keepends=True)
-    got_lines = got.decode("latin-1").splitlines(keepends=True)
-    if len(exp_lines) + len(got_lines) <= 400:
-        diff = list(difflib.unified_diff([repr(l) + "\n" for l in exp_lines],
-                                         [repr(l) + "\n" for l in got_lines],
-                                         "expected", "got", n=2, lineterm="\n"))
-        for d in diff[:60]:
-            out.append("    " + d.rstrip("\n"))
-        if len(diff) > 60:
-            out.append("    ... (%d more diff lines)" % (len(diff) - 60))
-    return out
-
-
-def describe_status(code):
-    if code < 0:
-        try:
-            return "killed by %s" % signal.Signals(-code).name
-        except ValueError:
-            return "killed by signal %d" % -code
-    return "status %d" % code
-
-
 def is_sanitized(binary):
     data = read_bytes(binary)
     return any(marker in data for marker in SANITIZER_MARKERS)
@@ -131,30 +72,6 @@ def can_drop_root(binary):
     if probe.returncode != 0:
         return False, "user nobody cannot execute %s" % binary
     return True, ""
-
-
-def run_process(cmd, cwd, stdin_path, env, timeout):
-    with open(stdin_path, "rb") as stdin:
-        proc = subprocess.Popen(cmd, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=env, start_new_session=True)
-        try:
-            out, err = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            out, err = proc.communicate()
-            return None, out, err
-    return proc.returncode, out, err
-
-
-def remove_tree(path):
-    def retry(func, p, _exc):
-        os.chmod(os.path.dirname(p) or ".", 0o700)
-        try:
-            os.chmod(p, 0o700)
-        except OSError:
-            pass
-        func(p)
-    shutil.rmtree(path, onerror=retry)
 
 
 class Case:
@@ -204,7 +121,7 @@ class Case:
                 cmd = [binary] + args
             stdin_path = self.path("stdin") if os.path.exists(self.path("stdin")) else os.devnull
 
-            code, out, err = run_process(cmd, scratch, stdin_path, env, meta["timeout"])
+            code, out, err = run_process(cmd, scratch, env, meta["timeout"], stdin_path)
             if code is None:
                 problems.append("  timed out after %g s" % meta["timeout"])
 
@@ -214,8 +131,7 @@ class Case:
             for stream, got in (("stdout", out), ("stderr", err)):
                 p = self.path("expected", stream)
                 want = read_bytes(p) if os.path.exists(p) else b""
-                if got != want:
-                    problems += describe_bytes_diff(stream, want, got)
+                problems += compare_bytes(stream, want, got)
 
             after = snapshot(scratch)
             expected = self.expected_files()
@@ -232,19 +148,7 @@ class Case:
             for rel in absent:
                 if os.path.lexists(os.path.join(scratch, rel)):
                     problems.append("  file %s: must not exist, it does" % rel)
-            for rel, node in sorted(before.items()):
-                if rel in expected or rel in absent:
-                    continue
-                if rel not in after:
-                    problems.append("  %s: was removed" % rel)
-                elif after[rel] != node:
-                    problems.append("  %s: was changed, must stay as it was" % rel)
-                    if node[0] == "file" == after[rel][0] and isinstance(node[1], bytes) \
-                            and isinstance(after[rel][1], bytes):
-                        problems += describe_bytes_diff("file " + rel, node[1], after[rel][1])
-            for rel in sorted(set(after) - set(before) - set(expected)):
-                if rel not in absent:
-                    problems.append("  %s: created, but no such file is expected" % rel)
+            problems += compare_trees(before, after, produced=expected, absent=absent)
 
             if os.path.exists(self.path("expected", "modes")):
                 for line in read_lines(self.path("expected", "modes")):

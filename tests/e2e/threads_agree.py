@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Large inputs, end to end: converting with worker threads gives the very same run.
 
-    python3 tests/e2e/threads_agree.py --binary build/release/quillmark
+    python3 tests/e2e/threads_agree.py --binary build/release/quillmark \
+        --java-text build/release/tests/support/quillmark_java_text
 
 Inputs of a few megabytes (worker threads start from 1 MB) are converted with
 QUILLMARK_THREADS=0 (one thread), with 3 workers and with the default. Standard output,
@@ -13,7 +14,6 @@ The default may use none (a busy machine, few processors), so its log is only sh
 
 import argparse
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -21,32 +21,13 @@ import tempfile
 TIMEOUT = 300  # seconds; only guards against a hang
 
 
-def java_block(rng, i):
-    lines = [
-        "/**\r\n * Entry %d of the <ledger>; see \"notes\".\r\n" % i,
-        " * more words, // and /* inside a comment\n" * rng.randrange(6),
-        " */\npublic final class Entry%d extends Base {\n" % i,
-        "\tprivate static final long ID = %dL; // id\n" % (i * 7919),
-        "\tString text = \"spans\n\tlines /* not a comment */\";\n",
-        "\tint f(int x) { return x > 0 ? x << 2 : -x; } /* one line */ /* open\n",
-        "\t   still open */ double d = 3.14e%d;\n}\n" % (i % 30),
-    ]
-    return "".join(lines).encode()
+def java_text(generator, size):
+    """The tests' generated Java (tests/support/java_text.cpp), at least `size` bytes."""
+    return subprocess.run([generator, str(size)], check=True, capture_output=True, timeout=TIMEOUT).stdout
 
 
-def java_text(size, seed):
-    rng = random.Random(seed)
-    parts, total, i = [], 0, 0
-    while total < size:
-        block = java_block(rng, i)
-        parts.append(block)
-        total += len(block)
-        i += 1
-    return b"".join(parts)
-
-
-def cases():
-    base = java_text(3 << 20, 1)
+def cases(generator):
+    base = java_text(generator, 3 << 20)
     middle = len(base) // 2
     cut = base.index(b"\n", middle) + 1
     return {
@@ -83,9 +64,11 @@ def run(binary, workdir, args, threads):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    binary = os.path.abspath(parser.parse_args().binary)
+    parser.add_argument("--java-text", required=True, help="the program that writes the generated Java")
+    options = parser.parse_args()
+    binary = os.path.abspath(options.binary)
     failures = 0
-    for name, (java, args) in cases().items():
+    for name, (java, args) in cases(options.java_text).items():
         with tempfile.TemporaryDirectory() as workdir:
             with open(os.path.join(workdir, "in.java"), "wb") as f:
                 f.write(java)

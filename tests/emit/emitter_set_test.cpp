@@ -50,6 +50,23 @@ TEST_F(EmitterSet, KindsWithEqualTagsGetTheirOwnWrappers) {
     EXPECT_NE(keywordEmitter, typeEmitter);
 }
 
+// A set built from a table of its own leaves the installed table and the set in force
+// alone until it is put in force.
+TEST_F(EmitterSet, BuiltFromATableWithoutInstallingIt) {
+    HtmlCapture out;  // the defaults, in force
+    TextEmitter* inForce = keywordEmitter;
+    auto* list = new TagList;
+    list->append(entry("keyword", "green", bold));
+    ::EmitterSet set = buildEmitterSet(list);
+    EXPECT_EQ(keywordEmitter, inForce);
+    EXPECT_NE(tagTable, list);
+    writeKeyword("if");
+    useEmitterSet(set);
+    writeKeyword("do");
+    writeType("int");
+    EXPECT_EQ(out.text(), "<font color=#0000FF>if</font><b><font color=#009900>do</font></b>int");
+}
+
 TEST_F(EmitterSet, CommentRunOverLines) {
     HtmlCapture out;
     beginComment("/*");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "emit/modern_document.h"
@@ -70,6 +71,52 @@ TEST(ModernHtml, Cases) {
         {"terminators as they stand", "a~b^c|", "<a id=L1></a>a\r\n<a id=L2></a>b\r<a id=L3></a>c\n"},
     };
     for (const SinkCase& c : cases) EXPECT_EQ(render(c.script), c.html) << c.name;
+}
+
+// The escaping rules, one byte at a time.
+std::string naiveText(const std::string& text, int tabs) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '\t') out += tabs == 0 ? std::string("\t") : std::string(static_cast<std::size_t>(tabs > 0 ? tabs : 0), ' ');
+        else if ((c < 0x20 && c != '\n' && c != '\f' && c != '\r') || c == 0x7F) {
+            char ref[16];
+            std::snprintf(ref, sizeof ref, "&#x24%02X;", c == 0x7F ? 0x21 : c);
+            out += ref;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Pieces of every length up to three blocks of the fast scan, with one byte of every
+// kind at every position among ordinary and high bytes, agree with the naive rules.
+TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
+    const std::string fillers[] = {"a", "\xc3\xa4", " ", "\x80\xff"};
+    const unsigned char specials[] = {'&', '<', '>', '\t', 0, 1, 0x0b, 0x0c, 0x0d, 0x1f, 0x20, 0x7f, 0x80, 0xff, 'x'};
+    for (int tabs : {0, 2, -1}) {
+        HtmlCapture out(tabs);
+        for (const std::string& filler : fillers) {
+            for (std::size_t length = 1; length <= 48; ++length) {
+                std::string base;
+                while (base.size() < length) base += filler;
+                base.resize(length);
+                for (std::size_t at = 0; at < length; ++at) {
+                    for (unsigned char special : specials) {
+                        std::string piece = base;
+                        piece[at] = static_cast<char>(special);
+                        std::size_t before = out.text().size();
+                        writeModernText(Text(piece.data(), piece.size()));
+                        ASSERT_EQ(out.text().substr(before), naiveText(piece, tabs))
+                            << "length " << length << ", byte " << int(special) << " at " << at << ", tabs " << tabs;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ModernHtml, TabsFollowTheTabWidth) {

@@ -18,11 +18,14 @@ starts with its anchor and closes every span it opens.
 
 import argparse
 import os
+import pathlib
 import random
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from e2e_harness import Scratch, compare_bytes, compare_trees, first_difference, run_process, snapshot  # noqa: E402
+from java_words import KEYWORDS, TYPE_NAMES  # noqa: E402
 
 TIMEOUT = 300  # seconds; only guards against a hang (10 MB cases under sanitizers)
 
@@ -132,11 +135,6 @@ def modern_converted(java, tab=0):
     return check
 
 
-def first_difference(a, b):
-    n = min(len(a), len(b))
-    return next((i for i in range(n) if a[i] != b[i]), n)
-
-
 class Case:
     def __init__(self, name, java, html, stderr, status=0, tags=None, args=()):
         self.name, self.java, self.html, self.stderr = name, java, html, stderr
@@ -191,8 +189,15 @@ def cases():
     zero_at_limit = bytearray(spaced)
     zero_at_limit[100 + 8191] = 0
 
+    # Every listed word after bytes that end no word of the rules, and a near miss of it
+    # that is one identifier: the built binary knows the same words as the list.
+    words = [(w.encode(), KEYWORD) for w in KEYWORDS] + [(w.encode(), TYPE) for w in TYPE_NAMES]
+    every_word = b"".join(b"$" + w + b"\xe9" + w + b"_1\n" for w, _ in words)
+    every_word_html = b"".join(b"$" + kind + w + END + b"\xe9" + w + b"_1\n" for w, kind in words)
+
     return [
         # --- Java input -------------------------------------------------------------
+        Case("every-listed-word", every_word, HEAD + every_word_html + FOOT, stderr_for(NO_TAGS, DONE)),
         conversion("random-bytes", random_bytes),
         conversion("random-bytes-without-byte-26", random_no_eof),
         Case("all-256-byte-values", every_byte, HEAD + head26 + FOOT, stderr_for(NO_TAGS, DONE)),
@@ -271,18 +276,8 @@ def cases():
     ]
 
 
-def snapshot(root):
-    tree = {}
-    for dirpath, _, filenames in os.walk(root):
-        for name in filenames:
-            full = os.path.join(dirpath, name)
-            with open(full, "rb") as f:
-                tree[os.path.relpath(full, root)] = f.read()
-    return tree
-
-
 def run(binary, case):
-    with tempfile.TemporaryDirectory(prefix="quillmark-hostile-") as scratch:
+    with Scratch("quillmark-hostile-") as scratch:
         with open(os.path.join(scratch, "in.java"), "wb") as f:
             f.write(case.java)
         if case.tags is not None:
@@ -293,44 +288,28 @@ def run(binary, case):
         # What the program keeps is still reachable when it ends: any leak report is real.
         if "detect_leaks" not in env.get("ASAN_OPTIONS", ""):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=1"]))
-        try:
-            result = subprocess.run([binary, "in.java", "out.html"] + case.args, cwd=scratch, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            return ["no end within %d s" % TIMEOUT]
+        status, out, err = run_process([binary, "in.java", "out.html"] + case.args, scratch, env, TIMEOUT)
+        if status is None:
+            return ["  no end within %d s" % TIMEOUT]
         after = snapshot(scratch)
 
         faults = []
-        if result.returncode != case.status:
-            faults.append("status %d, expected %d" % (result.returncode, case.status))
-        if result.stderr != case.stderr:
-            at = first_difference(result.stderr, case.stderr)
-            faults.append("stderr differs at byte %d: got %r, expected %r" % (
-                at, result.stderr[max(0, at - 60):at + 60], case.stderr[max(0, at - 60):at + 60]))
-        if result.stdout:
-            faults.append("stdout not empty: %r" % result.stdout[:80])
-        for name, content in before.items():
-            if name not in after:
-                faults.append("%s was lost" % name)
-            elif after[name] != content:
-                faults.append("%s was changed" % name)
-        extra = sorted(set(after) - set(before) - {"out.html"})
-        if extra:
-            faults.append("unexpected files: %s" % ", ".join(extra))
+        if status != case.status:
+            faults.append("  status %d, expected %d" % (status, case.status))
+        faults += compare_bytes("stderr", case.stderr, err)
+        faults += compare_bytes("stdout", b"", out)
+        faults += compare_trees(before, after, produced={"out.html"})
         if "out.html" not in after:
-            faults.append("out.html was not created")
+            faults.append("  out.html was not created")
         else:
-            html = after["out.html"]
-            try:
-                if callable(case.html):
+            html = after["out.html"][1]
+            if callable(case.html):
+                try:
                     case.html(html)
-                elif html != case.html:
-                    at = first_difference(html, case.html)
-                    raise AssertionError("HTML differs at byte %d: got %r, expected %r" % (
-                        at, html[max(0, at - 60):at + 60], case.html[max(0, at - 60):at + 60]))
-            except AssertionError as e:
-                faults.append(str(e))
+                except AssertionError as e:
+                    faults.append("  " + str(e))
+            else:
+                faults += compare_bytes("out.html", case.html, html)
         return faults
 
 
@@ -347,7 +326,7 @@ def main():
         faults = run(binary, case)
         print("%-58s %s" % (case.name, "ok" if not faults else "FAILED"))
         for fault in faults:
-            print("    " + fault)
+            print("  " + fault)
         failed += bool(faults)
     print("%d of %d hostile cases failed" % (failed, len(selected)) if failed else "all hostile cases passed")
     return 1 if failed else 0

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "naive_model.h"
 #include "scanner/java_words.h"
-#include "scanner/parallel_scan.h"
+#include "support/scan_string.h"
+#include "support/test_io.h"
 
 namespace {
 
@@ -45,82 +45,13 @@ int scaled(int cases) {
     return n < 1 ? 1 : n;
 }
 
-struct Outcome {
-    std::string html;
-    ScanStatus status;
-};
-
-// Every run gets a fresh string-backed output over the emitter set that the test
-// installed once; rebuilding the emitters per run would only pile up objects.
-template <typename Scan>
-Outcome capture(int tabs, Scan scan) {
-    std::string html;
-    OutputStream stream(&html);
-    outputStream = &stream;
-    tabWidth = tabs;
-    ScanStatus status = scan();
-    stream.flush();
-    outputStream = nullptr;
-    return {html, status};
-}
-
-Outcome runEngine(const std::string& input, int tabs, std::size_t chunk) {
-    return capture(tabs, [&] {
-        MemorySource source(input, chunk);
-        TextInput text(source, false);
-        return scanStream(text);
-    });
-}
-
-// Small chunks, checkpoints and outputs, so that a short input crosses every seam: guesses
-// that are wrong, output that does not fit, lines too long for a chunk.
-ParallelPlan smallPlan(int variant) {
-    ParallelPlan plan;
-    switch (variant % 3) {
-        case 0:
-            plan.workers = 2;
-            plan.chunksInFlight = 3;
-            plan.chunkSize = 16;
-            plan.lineLimit = 64;
-            plan.checkpointGap = 4;
-            plan.outputCapacity = 160;
-            break;
-        case 1:
-            plan.workers = 3;
-            plan.chunkSize = 300;
-            plan.checkpointGap = 40;
-            plan.outputCapacity = 4096;
-            break;
-        default:
-            plan.workers = 1;
-            plan.chunkSize = 9000;
-            plan.checkpointGap = 1024;
-            plan.outputCapacity = 1 << 16;
-            break;
-    }
-    return plan;
-}
-
-Outcome runParallelScan(const std::string& input, int tabs, const ParallelPlan& plan) {
-    return capture(tabs, [&] {
-        MemorySource source(input, 4096);
-        TextInput text(source, false);
-        return runParallel(text, plan);
-    });
-}
-
-Outcome runModel(const std::string& input, int tabs) {
-    return capture(tabs, [&] { return naive::scanInto(input); });
-}
-
-const char* statusName(ScanStatus s) {
-    switch (s) {
-        case ScanStatus::done: return "done";
-        case ScanStatus::tokenTooLarge: return "tokenTooLarge";
-        case ScanStatus::inputFailed: return "inputFailed";
-        case ScanStatus::noMemory: return "noMemory";
-    }
-    return "?";
+ScanResult run(Scanner scanner, const std::string& input, int tabs, std::size_t readSize = kWhole,
+               const ParallelPlan& plan = smallPlan(0)) {
+    ScanOptions options;
+    options.tabs = tabs;
+    options.readSize = readSize;
+    options.plan = plan;
+    return scanString(scanner, input, options);
 }
 
 std::string escapedByte(unsigned char c) {
@@ -158,7 +89,7 @@ std::string escaped(const std::string& s, std::size_t from = 0, std::size_t limi
 }
 
 std::string mismatch(const std::string& where, const std::string& input, int tabs, std::size_t chunk,
-                     const Outcome& model, const Outcome& engine) {
+                     const ScanResult& model, const ScanResult& engine) {
     std::size_t at = 0;
     while (at < model.html.size() && at < engine.html.size() && model.html[at] == engine.html[at]) ++at;
     std::size_t from = at > 40 ? at - 40 : 0;
@@ -183,8 +114,8 @@ void dump(const char* what, std::uint32_t seed, const std::string& input) {
 bool agree(const char* what, std::uint32_t seed, const std::string& input) {
     int variant = 0;
     for (int tabs : tabWidths) {
-        Outcome model = runModel(input, tabs);
-        Outcome parallel = runParallelScan(input, tabs, smallPlan(variant));
+        ScanResult model = run(Scanner::model, input, tabs);
+        ScanResult parallel = run(Scanner::chunked, input, tabs, 4096, smallPlan(variant));
         if (parallel.html != model.html || parallel.status != model.status) {
             ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed) + ", in chunks, plan " +
                                           std::to_string(variant),
@@ -194,10 +125,10 @@ bool agree(const char* what, std::uint32_t seed, const std::string& input) {
         }
         ++variant;
         for (std::size_t chunk : chunkSizes) {
-            Outcome engine = runEngine(input, tabs, chunk);
+            ScanResult engine = run(Scanner::engine, input, tabs, chunk);
             if (engine.html != model.html || engine.status != model.status) {
-                ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed), input, tabs, chunk, model,
-                                          engine);
+                ADD_FAILURE() << mismatch(std::string(what) + " seed " + std::to_string(seed), input, tabs, chunk,
+                                          model, engine);
                 dump(what, seed, input);
                 return false;
             }
@@ -359,10 +290,7 @@ private:
 
 class Differential : public testing::Test {
 protected:
-    void SetUp() override {
-        HtmlCapture emitters;
-        installMarkerEmitters();
-    }
+    void SetUp() override { installMarkerEmitters(); }
 };
 
 TEST_F(Differential, SmallFragmentMixes) {
@@ -387,8 +315,9 @@ TEST(DifferentialDefaults, JavaTextWithBuiltInDecorations) {
         "/** A ledger. */\r\npublic class Ledger<T> {\r\n\tprivate int count = 0x1F; // entries\r\n"
         "\tString name = \"a /* b */ c\"; /* open\n still <open> */ double d = 3.14;\n}\n";
     for (int tabs : tabWidths) {
-        ScanResult model = naive::scan(java, tabs);
-        ScanResult engine = scanText(java, tabs);
+        createEmitterSet();
+        ScanResult model = run(Scanner::model, java, tabs);
+        ScanResult engine = run(Scanner::engine, java, tabs);
         EXPECT_EQ(engine.status, model.status);
         EXPECT_EQ(engine.html, model.html) << "tabWidth " << tabs;
     }
@@ -408,9 +337,9 @@ TEST_F(Differential, EveryShortStringInEveryCondition) {
             for (std::size_t code = 0; code < combos && failures < 5; ++code) {
                 std::string input = opener;
                 for (std::size_t i = 0, c = code; i < length; ++i, c /= k) input += alphabet[c % k];
-                Outcome model = runModel(input, 3);
+                ScanResult model = run(Scanner::model, input, 3);
                 for (std::size_t chunk : {std::size_t(1), kWhole}) {
-                    Outcome engine = runEngine(input, 3, chunk);
+                    ScanResult engine = run(Scanner::engine, input, 3, chunk);
                     if (engine.html != model.html || engine.status != model.status) {
                         ADD_FAILURE() << mismatch("EveryShortString", input, 3, chunk, model, engine);
                         ++failures;

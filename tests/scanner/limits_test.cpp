@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "naive_model.h"
+#include "support/scan_string.h"
+#include "support/test_io.h"
 
 namespace {
 
@@ -129,30 +130,11 @@ std::vector<Limit> limitCases() {
     return cases;
 }
 
-ScanResult scanMarked(const std::string& input, std::size_t chunk) {
-    HtmlCapture capture;
+ScanResult scanMarked(Scanner scanner, const std::string& input, std::size_t readSize = 1 << 20) {
     installMarkerEmitters();
-    MemorySource source(input, chunk);
-    TextInput text(source, false);
-    ScanStatus status = scanStream(text);
-    return {capture.text(), status};
-}
-
-ScanResult modelMarked(const std::string& input) {
-    HtmlCapture capture;
-    installMarkerEmitters();
-    ScanStatus status = naive::scanInto(input);
-    return {capture.text(), status};
-}
-
-// Where two long outputs part, instead of two pages of blanks.
-std::string firstDifference(const std::string& got, const std::string& want) {
-    std::size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    std::size_t from = at > 20 ? at - 20 : 0;
-    return "differs at offset " + std::to_string(at) + " (got " + std::to_string(got.size()) + " bytes, want " +
-           std::to_string(want.size()) + "): got \"" + got.substr(from, 60) + "\", want \"" + want.substr(from, 60) +
-           "\"";
+    ScanOptions options;
+    options.readSize = readSize;
+    return scanString(scanner, input, options);
 }
 
 class LimitCase : public testing::TestWithParam<Limit> {};
@@ -160,7 +142,7 @@ class LimitCase : public testing::TestWithParam<Limit> {};
 TEST_P(LimitCase, StatusAndOutputBeforeTheFailure) {
     const Limit& c = GetParam();
     for (std::size_t chunk : {std::size_t(1), std::size_t(4096), std::size_t(1) << 20}) {
-        ScanResult r = scanMarked(c.input, chunk);
+        ScanResult r = scanMarked(Scanner::engine, c.input, chunk);
         EXPECT_EQ(r.status, c.status) << "reads of " << chunk;
         EXPECT_TRUE(r.html == c.html) << "reads of " << chunk << ": " << firstDifference(r.html, c.html);
     }
@@ -170,7 +152,7 @@ TEST_P(LimitCase, StatusAndOutputBeforeTheFailure) {
 // differential test proves nothing here.
 TEST_P(LimitCase, ModelAgrees) {
     const Limit& c = GetParam();
-    ScanResult r = modelMarked(c.input);
+    ScanResult r = scanMarked(Scanner::model, c.input);
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.html == c.html) << firstDifference(r.html, c.html);
 }

@@ -55,8 +55,31 @@ enum class Pattern {
     oneLineComment,  // "/*" [^\n]* "*/"
 };
 
+// What a rule does when it wins; several rules may share one (every listed word is a
+// rule of its own).
+enum class Action {
+    dropCarriageReturn,  // "\r"
+    openBlockComment,    // "/*"
+    oneLineComment,      // "/*" [^\n]* "*/"
+    closeBlockComment,   // "*/" in a block comment
+    openLineComment,     // "//" in code
+    slashesInComment,    // "//" in a line comment
+    closeLineComment,    // "\n" in a line comment
+    lessThan,            // "<"
+    greaterThan,         // ">"
+    openString,          // "\"" in code
+    closeString,         // "\"" in a string
+    keyword,             // a keyword, in code
+    typeName,            // a primitive type name, in code
+    number,              // [0-9]+ in code
+    identifier,          // [A-Za-z_][A-Za-z0-9_]*
+    tab,                 // "\t"
+    otherByte,           // any byte but a line feed
+    lineFeed,            // "\n"
+};
+
 struct Matcher {
-    int rule;
+    Action action;
     unsigned conditions;
     Pattern pattern;
     std::string text;
@@ -115,36 +138,36 @@ bool isTab(unsigned char c) { return c == '\t'; }
 bool isLineFeed(unsigned char c) { return c == '\n'; }
 bool isNotLineFeed(unsigned char c) { return c != '\n'; }
 
-// The rules in priority order.
+// The rules in priority order: on a tie the one listed first wins.
 std::vector<Matcher> makeRules() {
     std::vector<Matcher> rules;
-    auto literal = [&](unsigned conditions, std::string text) {
-        rules.push_back({static_cast<int>(rules.size()) + 1, conditions, Pattern::literal, std::move(text)});
+    auto literal = [&](Action action, unsigned conditions, std::string text) {
+        rules.push_back({action, conditions, Pattern::literal, std::move(text)});
     };
-    auto oneOf = [&](unsigned conditions, bool (*inSet)(unsigned char)) {
-        rules.push_back({static_cast<int>(rules.size()) + 1, conditions, Pattern::oneByteOf, "", inSet});
+    auto oneOf = [&](Action action, unsigned conditions, bool (*inSet)(unsigned char)) {
+        rules.push_back({action, conditions, Pattern::oneByteOf, "", inSet});
     };
-    auto special = [&](unsigned conditions, Pattern pattern) {
-        rules.push_back({static_cast<int>(rules.size()) + 1, conditions, pattern, ""});
+    auto special = [&](Action action, unsigned conditions, Pattern pattern) {
+        rules.push_back({action, conditions, pattern, ""});
     };
-    oneOf(all, isCarriageReturn);              // 1
-    literal(all, "/*");                        // 2
-    special(all, Pattern::oneLineComment);     // 3
-    literal(blockComment, "*/");               // 4
-    literal(initial, "//");                    // 5
-    literal(lineComment, "//");                // 6
-    literal(lineComment, "\n");                // 7
-    literal(all, "<");                         // 8
-    literal(all, ">");                         // 9
-    literal(initial, "\"");                    // 10
-    literal(stringLiteral, "\"");              // 11
-    for (const char* word : javaKeywords) literal(initial, word);   // 12 to 49
-    for (const char* word : javaTypeNames) literal(initial, word);  // 50 to 58
-    special(initial, Pattern::digitRun);       // 59
-    special(all, Pattern::identifier);         // 60
-    oneOf(all, isTab);                         // 61
-    oneOf(all, isNotLineFeed);                 // 62
-    oneOf(all, isLineFeed);                    // 63
+    oneOf(Action::dropCarriageReturn, all, isCarriageReturn);
+    literal(Action::openBlockComment, all, "/*");
+    special(Action::oneLineComment, all, Pattern::oneLineComment);
+    literal(Action::closeBlockComment, blockComment, "*/");
+    literal(Action::openLineComment, initial, "//");
+    literal(Action::slashesInComment, lineComment, "//");
+    literal(Action::closeLineComment, lineComment, "\n");
+    literal(Action::lessThan, all, "<");
+    literal(Action::greaterThan, all, ">");
+    literal(Action::openString, initial, "\"");
+    literal(Action::closeString, stringLiteral, "\"");
+    for (const char* word : javaKeywords) literal(Action::keyword, initial, word);
+    for (const char* word : javaTypeNames) literal(Action::typeName, initial, word);
+    special(Action::number, initial, Pattern::digitRun);
+    special(Action::identifier, all, Pattern::identifier);
+    oneOf(Action::tab, all, isTab);
+    oneOf(Action::otherByte, all, isNotLineFeed);
+    oneOf(Action::lineFeed, all, isLineFeed);
     return rules;
 }
 
@@ -179,46 +202,45 @@ std::string oneLineCommentText(const std::string& piece) {
     return result;
 }
 
-void runAction(int rule, const std::string& tokenText, Condition& condition) {
+void runAction(Action action, const std::string& tokenText, Condition& condition) {
     const std::string text = withoutZeros(tokenText);
-    if (rule >= 12 && rule <= 49) return writeKeyword(textOf(text));
-    if (rule >= 50 && rule <= 58) return writeType(textOf(text));
-    switch (rule) {
-        case 1: break;
-        case 2:
+    switch (action) {
+        case Action::dropCarriageReturn: break;
+        case Action::openBlockComment:
             condition = blockComment;
             beginComment(textOf(text));
             break;
-        case 3: writeComment(textOf(oneLineCommentText(tokenText))); break;
-        case 4:
+        case Action::oneLineComment: writeComment(textOf(oneLineCommentText(tokenText))); break;
+        case Action::closeBlockComment:
             endComment(textOf(text));
             condition = initial;
             break;
-        case 5:
+        case Action::openLineComment:
             condition = lineComment;
             beginComment(textOf(text));
             break;
-        case 6: writePlain(textOf(text)); break;
-        case 7:
+        case Action::slashesInComment: writePlain(textOf(text)); break;
+        case Action::closeLineComment:
             condition = initial;
             endComment(textOf(text));
             break;
-        case 8: writePlain("&lt;"); break;
-        case 9: writePlain("&gt;"); break;
-        case 10:
+        case Action::lessThan: writePlain("&lt;"); break;
+        case Action::greaterThan: writePlain("&gt;"); break;
+        case Action::openString:
             condition = stringLiteral;
             beginString(textOf(text));
             break;
-        case 11:
+        case Action::closeString:
             condition = initial;
             endString(textOf(text));
             break;
-        case 59: writeNumber(textOf(text)); break;
-        case 60: writePlain(textOf(text)); break;
-        case 61: writeTab(); break;
-        case 62: writePlain(textOf(text)); break;
-        case 63: writeNewline(); break;
-        default: break;
+        case Action::keyword: writeKeyword(textOf(text)); break;
+        case Action::typeName: writeType(textOf(text)); break;
+        case Action::number: writeNumber(textOf(text)); break;
+        case Action::identifier: writePlain(textOf(text)); break;
+        case Action::tab: writeTab(); break;
+        case Action::otherByte: writePlain(textOf(text)); break;
+        case Action::lineFeed: writeNewline(); break;
     }
 }
 
@@ -263,19 +285,12 @@ ScanStatus scanInto(const std::string& raw) {
                 winner = &m;
             }
         }
-        if (winner == nullptr) return ScanStatus::done;  // cannot happen: rules 62 and 63 take any byte
+        if (winner == nullptr) return ScanStatus::done;  // cannot happen: otherByte and lineFeed take any byte
         if (longest > kLimit) return ScanStatus::tokenTooLarge;
-        runAction(winner->rule, in.bytes.substr(at, longest), condition);
+        runAction(winner->action, in.bytes.substr(at, longest), condition);
         at += longest;
     }
     return ScanStatus::done;
 }
 
-ScanResult scan(const std::string& raw, int tabs) {
-    HtmlCapture capture(tabs);
-    ScanStatus status = scanInto(raw);
-    return {capture.text(), status};
-}
-
 }  // namespace naive
-

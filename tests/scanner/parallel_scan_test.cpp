@@ -5,40 +5,20 @@
 
 #include <string>
 
-#include "scanner/parallel_scan.h"
-#include "support/test_io.h"
+#include "emit/emitter_set.h"
+#include "support/java_text.h"
+#include "support/scan_string.h"
 
 namespace {
 
-// Java with long comments and strings that span chunk ends, CRLF lines, tabs and markup.
-std::string javaText(int repeats) {
-    std::string s;
-    for (int i = 0; i < repeats; ++i) {
-        s += "/**\r\n * Entry " + std::to_string(i) + " of the <ledger>; see \"notes\".\r\n";
-        for (int j = 0; j < i % 7; ++j) s += " * a longer comment line with words, // and /* inside\n";
-        s += " */\npublic final class Entry" + std::to_string(i) + " extends Base {\n";
-        s += "\tprivate static final long ID = " + std::to_string(i * 7919) + "L; // id\n";
-        s += "\tString text = \"spans\n\tlines /* not a comment */\";\n";
-        s += "\tint f(int x) { return x > 0 ? x << 2 : -x; } /* one line */ /* open\n";
-        s += "\t   still open */ double d = 3.14e" + std::to_string(i % 30) + ";\n}\n";
-    }
-    return s;
-}
-
-ScanResult sequential(const std::string& input, long failAfter = -1) {
-    HtmlCapture capture(4);
-    MemorySource source(input, 1 << 20, failAfter);
-    TextInput text(source, false);
-    ScanStatus status = scanStream(text);
-    return {capture.text(), status};
-}
-
-ScanResult inChunks(const std::string& input, const ParallelPlan& plan, long failAfter = -1) {
-    HtmlCapture capture(4);
-    MemorySource source(input, 5000, failAfter);
-    TextInput text(source, false);
-    ScanStatus status = runParallel(text, plan);
-    return {capture.text(), status};
+ScanResult convert(Scanner scanner, const std::string& input, long failAfter, const ParallelPlan& plan = {}) {
+    createEmitterSet();
+    ScanOptions options;
+    options.tabs = 4;
+    options.readSize = scanner == Scanner::chunked ? 5000 : 1 << 20;
+    options.failAfter = failAfter;
+    options.plan = plan;
+    return scanString(scanner, input, options);
 }
 
 ParallelPlan plan(int workers, std::size_t chunkSize, std::size_t gap, std::size_t outputCapacity) {
@@ -51,8 +31,8 @@ ParallelPlan plan(int workers, std::size_t chunkSize, std::size_t gap, std::size
 }
 
 void expectSame(const std::string& input, const ParallelPlan& p, long failAfter = -1) {
-    ScanResult one = sequential(input, failAfter);
-    ScanResult many = inChunks(input, p, failAfter);
+    ScanResult one = convert(Scanner::engine, input, failAfter);
+    ScanResult many = convert(Scanner::chunked, input, failAfter, p);
     EXPECT_EQ(many.status, one.status) << "failAfter " << failAfter;
     ASSERT_EQ(many.html.size(), one.html.size()) << "failAfter " << failAfter;
     EXPECT_TRUE(many.html == one.html) << "failAfter " << failAfter;

@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "support/scan_string.h"
 #include "support/test_io.h"
 
 namespace {
 
-std::string scanMarked(const std::string& input, int tabs = 0, ScanStatus* status = nullptr) {
-    HtmlCapture capture(tabs);
+ScanResult scanMarked(Scanner scanner, const std::string& input, int tabs = 0) {
     installMarkerEmitters();
-    MemorySource source(input);
-    TextInput text(source, false);
-    ScanStatus s = scanStream(text);
-    if (status != nullptr) *status = s;
-    return capture.text();
+    ScanOptions options;
+    options.tabs = tabs;
+    return scanString(scanner, input, options);
 }
 
 struct Case {
@@ -28,13 +27,14 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class ScannerCase : public testing::TestWithParam<Case> {};
+// Every case holds for the engine, for the naive model and for the conversion in chunks.
+class ScannerCase : public testing::TestWithParam<std::tuple<Case, Scanner>> {};
 
 TEST_P(ScannerCase, WritesExpectedHtml) {
-    const Case& c = GetParam();
-    ScanStatus status;
-    EXPECT_EQ(scanMarked(c.input, c.tabs, &status), c.expected);
-    EXPECT_EQ(status, ScanStatus::done);
+    const Case& c = std::get<0>(GetParam());
+    ScanResult r = scanMarked(std::get<1>(GetParam()), c.input, c.tabs);
+    EXPECT_EQ(r.html, c.expected);
+    EXPECT_EQ(r.status, ScanStatus::done);
 }
 
 using namespace std::string_literals;
@@ -101,8 +101,13 @@ const Case cases[] = {
     {"UnclosedString", "\"abc", "<s>\"abc"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, ScannerCase, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ScannerCase,
+                         testing::Combine(testing::ValuesIn(cases),
+                                          testing::Values(Scanner::engine, Scanner::model, Scanner::chunked)),
+                         [](const testing::TestParamInfo<std::tuple<Case, Scanner>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    scannerName(std::get<1>(info.param));
+                         });
 
 TEST(Scanner, DefaultStylesOnTheWorkedLine) {
     ScanResult r = scanText("int x = 10; // note <b>\n");
@@ -123,7 +128,7 @@ TEST(Scanner, KeywordAcrossPieceEnd) {
     // "while" starts 3 characters before the first piece end.
     std::string input(8189, ' ');
     input += "while";
-    EXPECT_EQ(scanMarked(input), input.substr(0, 8189) + "<k>while</k>");
+    EXPECT_EQ(scanMarked(Scanner::engine, input).html, input.substr(0, 8189) + "<k>while</k>");
 }
 
 TEST(Scanner, OutputDoesNotDependOnReadSizes) {
@@ -134,12 +139,13 @@ TEST(Scanner, OutputDoesNotDependOnReadSizes) {
 }
 
 TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
-    HtmlCapture capture;
-    MemorySource source("int a;\nint b", 1 << 20, 12);
-    TextInput text(source, false);
-    EXPECT_EQ(scanStream(text), ScanStatus::inputFailed);
+    createEmitterSet();
+    ScanOptions failing;
+    failing.failAfter = 12;
+    ScanResult r = scanString(Scanner::engine, "int a;\nint b", failing);
+    EXPECT_EQ(r.status, ScanStatus::inputFailed);
     // "b" still looks for more letters when the input fails, so it is not written.
-    EXPECT_EQ(capture.text(), "<font color=#009900>int</font> a;\n<font color=#009900>int</font> ");
+    EXPECT_EQ(r.html, "<font color=#009900>int</font> a;\n<font color=#009900>int</font> ");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 // Test doubles for the two ends of the pipeline: input from memory (in chunks of any
 // size, through the real text-mode layer and refill path) and HTML collected in a string.
+// support/scan_string.h puts them together into one conversion.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "emit/emitter_set.h"
-#include "scanner/stream_scan.h"
 #include "scanner/scanner_engine.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
@@ -58,27 +58,11 @@ private:
     OutputStream stream_;
 };
 
-/// Replaces the kind emitters by one-letter elements: <k> keyword, <t> type, <n> number,
-/// <c> comment, <s> string. Call after an HtmlCapture has built the emitter set; the
-/// kind of every piece then shows in the HTML, and a difference is easy to read.
+/// Puts one-letter elements in force for the kinds: <k> keyword, <t> type, <n> number,
+/// <c> comment, <s> string. The kind of every piece then shows in the HTML, and a
+/// difference is easy to read.
 inline void installMarkerEmitters() {
-    keywordEmitter = new MarkupEmitter(plainEmitter, "k", nullptr, nullptr);
-    typeEmitter = new MarkupEmitter(plainEmitter, "t", nullptr, nullptr);
-    numberEmitter = new MarkupEmitter(plainEmitter, "n", nullptr, nullptr);
-    commentEmitter = new MarkupEmitter(plainEmitter, "c", nullptr, nullptr);
-    stringEmitter = new MarkupEmitter(plainEmitter, "s", nullptr, nullptr);
-}
-
-struct ScanResult {
-    std::string html;
-    ScanStatus status;
-};
-
-/// Runs the real engine over `input` delivered in `chunk`-byte reads.
-inline ScanResult scanText(const std::string& input, int tabs = 0, std::size_t chunk = 1 << 20) {
-    HtmlCapture capture(tabs);
-    MemorySource source(input, chunk);
-    TextInput text(source, false);
-    ScanStatus status = scanStream(text);
-    return {capture.text(), status};
+    auto* plain = new TextEmitter;
+    auto marker = [plain](const char* element) { return new MarkupEmitter(plain, element, nullptr, nullptr); };
+    useEmitterSet({plain, marker("k"), marker("c"), marker("s"), marker("t"), marker("n")});
 }

@@ -1,0 +1,110 @@
+// libFuzzer target for the modern lexer, fed from memory in reads of a chosen size.
+//
+// Input layout: two header bytes, then the Java text.
+//   [0] size of the reads the byte source delivers
+//   [1] where an injected read error happens, as a fraction of the input (0: none)
+//
+// What is checked, for every input:
+//   - the sink's contract: no line end inside a text piece, open and close alternate,
+//     no token without text, nothing left open; a string or character literal spans a
+//     line end only when it is a text block;
+//   - the text handed on, line ends included, is the input byte for byte;
+//   - the whole input and the same input in the chosen reads give the same calls;
+//   - the naive reference model gives the same calls;
+//   - a run ended by a read error reports it, closes what it opened and hands on
+//     exactly the bytes read before it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scanner/modern_lexer.h"
+#include "scanner/modern_naive_model.h"
+#include "scanner/token_recorder.h"
+#include "support/test_io.h"
+
+namespace {
+
+const std::size_t chunkChoices[] = {1, 2, 3, 5, 7, 64, 1000, 4096, 65536, 1 << 20};
+// Below the lexer's look-ahead limit, where the model agrees by construction.
+constexpr std::size_t kModelLimit = 60 * 1024;
+
+[[noreturn]] void fault(const char* what, const std::string& a = "", const std::string& b = "") {
+    std::fprintf(stderr, "\nmodern lexer invariant broken: %s\n", what);
+    if (!a.empty() || !b.empty()) {
+        std::size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        std::fprintf(stderr, "first difference at byte %zu\n", i);
+        std::size_t from = i > 80 ? i - 80 : 0;
+        std::fprintf(stderr, "first : %s\nsecond: %s\n", a.substr(from, 300).c_str(), b.substr(from, 300).c_str());
+    }
+    std::abort();
+}
+
+struct Run {
+    TokenRecorder sink;
+    ScanStatus status;
+};
+
+Run lex(const std::string& input, std::size_t chunk, long failAfter) {
+    Run run;
+    MemorySource source(input, chunk, failAfter);
+    run.status = scanModern(source, run.sink);
+    run.sink.finish();
+    return run;
+}
+
+void checkShape(const Run& run, const std::string& expectedText) {
+    if (!run.sink.fault.empty()) fault(run.sink.fault.c_str());
+    if (run.sink.source() != expectedText) fault("the text handed on is not the input", expectedText, run.sink.source());
+    // Literals other than text blocks end at their line end.
+    bool inString = false;
+    bool textBlock = false;
+    for (std::size_t i = 0; i < run.sink.events.size(); ++i) {
+        const TokenEvent& e = run.sink.events[i];
+        if (e.type == TokenEvent::open) {
+            inString = e.kind == TokenKind::string;
+            if (i + 1 == run.sink.events.size() || run.sink.events[i + 1].type != TokenEvent::text)
+                fault("a token that does not begin with text", run.sink.render());
+            const TokenEvent& first = run.sink.events[i + 1];
+            textBlock = first.bytes[0] != '\'' && (first.bytes[0] != '"' || first.bytes.compare(0, 3, "\"\"\"") == 0);
+        } else if (e.type == TokenEvent::close) {
+            inString = false;
+        } else if (e.type == TokenEvent::lineEnd && inString && !textBlock) {
+            fault("a line end inside a string or character literal", run.sink.render());
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::size_t chunk = chunkChoices[data[0] % (sizeof chunkChoices / sizeof chunkChoices[0])];
+    const unsigned failFraction = data[1];
+    const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+    Run whole = lex(input, 1 << 20, -1);
+    if (whole.status != ScanStatus::done) fault("an input held in memory did not end as done");
+    checkShape(whole, input);
+
+    Run pieces = lex(input, chunk, -1);
+    checkShape(pieces, input);
+    if (pieces.sink.events != whole.sink.events)
+        fault("the calls depend on the size of the reads", whole.sink.render(), pieces.sink.render());
+
+    if (input.size() <= kModelLimit) {
+        TokenRecorder model = modern_naive::scan(input);
+        if (model.events != whole.sink.events)
+            fault("the naive model makes other calls", model.render(), whole.sink.render());
+    }
+
+    if (failFraction != 0) {
+        long failAfter = static_cast<long>(input.size() * failFraction / 256);
+        Run failed = lex(input, chunk, failAfter);
+        if (failed.status != ScanStatus::inputFailed) fault("a failing read was not reported");
+        checkShape(failed, input.substr(0, static_cast<std::size_t>(failAfter)));
+    }
+    return 0;
+}

@@ -1,0 +1,2 @@
+// Größe ✓
+String grüße = "世界"; int intö = 1;

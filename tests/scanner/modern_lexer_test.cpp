@@ -1,0 +1,241 @@
+// The modern lexer: hand-made edge cases with their expected spans, the same calls
+// however the input is cut into reads, the input given back whole on any bytes, and a
+// naive reference on many generated Java-like inputs.
+//
+// QUILLMARK_DIFFERENTIAL_SCALE scales the number of generated cases, as for the
+// default scanner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "modern_naive_model.h"
+#include "scanner/modern_lexer.h"
+#include "scanner/token_recorder.h"
+#include "support/test_io.h"
+
+namespace {
+
+struct Scan {
+    TokenRecorder sink;
+    ScanStatus status;
+};
+
+Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1) {
+    Scan s;
+    MemorySource source(input, chunk, failAfter);
+    s.status = scanModern(source, s.sink);
+    s.sink.finish();
+    return s;
+}
+
+std::string render(const std::string& input) { return lex(input).sink.render(); }
+
+int scaled(int cases) {
+    const char* factor = std::getenv("QUILLMARK_DIFFERENTIAL_SCALE");
+    double f = factor != nullptr && *factor != '\0' ? std::atof(factor) : 1;
+    int n = static_cast<int>(cases * f);
+    return n < 1 ? 1 : n;
+}
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+// k keyword, t type, s string, c comment, n number; everything else plain.
+const Case cases[] = {
+    // Quotes inside literals.
+    {R"(c = '"'; s = "x";)", R"(c = s{'"'}; s = s{"x"};)"},
+    {R"(c = '\''; d = 'a';)", R"(c = s{'\''}; d = s{'a'};)"},
+    {R"(s = "a\"b" + 1;)", R"(s = s{"a\"b"} + n{1};)"},
+    {R"(s = "/*"; int x; /* c */)", R"(s = s{"/*"}; t{int} x; c{/* c */})"},
+    {R"(s = "\\"; int y;)", R"(s = s{"\\"}; t{int} y;)"},
+    {R"(s = "\\\"" + "";)", R"(s = s{"\\\""} + s{""};)"},
+    {R"(x = "//" + 'a' // c)", R"(x = s{"//"} + s{'a'} c{// c})"},
+    // Text blocks: the opening needs a line end; \""" and \<line end> stay inside.
+    {"t = \"\"\"\n  a \\\"\"\" b\n  \"\"\";", "t = s{\"\"\"\n  a \\\"\"\" b\n  \"\"\"};"},
+    {"t = \"\"\" \t\n  x\\\n  y\"\"\"z", "t = s{\"\"\" \t\n  x\\\n  y\"\"\"}z"},
+    {"t = \"\"\"\nq\"\"\"\"", "t = s{\"\"\"\nq\"\"\"}s{\"}"},
+    {"t = \"\"\"x\"\"\";", "t = \"\"\"x\"\"\";"},
+    {"t = \"\"\" x", "t = \"\"\" x"},
+    // Unicode escapes classify as the compiler reads them; the text stays as written.
+    {R"(s = \u0022a\u0022; i\u006Et x;)", R"(s = s{\u0022a\u0022}; t{i\u006Et} x;)"},
+    {R"(\u002F\u002F c)", R"(c{\u002F\u002F c})"},
+    {R"(/\u002A c *\u002F int)", R"(c{/\u002A c *\u002F} t{int})"},
+    {R"(x \\u0022 y)", R"(x \\u0022 y)"},
+    {R"(x \\\u0022 y)", R"(x \\s{\u0022 y})"},
+    {R"(s = "\u005c"" x)", R"(s = s{"\u005c""} x)"},
+    {R"(\uuu0030 \u00 \u)", R"(n{\uuu0030} \u00 \u)"},
+    {"// a \\u000a int x", "c{// a }\\u000a t{int} x"},
+    // Numbers.
+    {"0x1.8p3 0x1P-2f 0x.8p1 0xFFL 0x1_f", "n{0x1.8p3} n{0x1P-2f} n{0x.8p1} n{0xFFL} n{0x1_f}"},
+    {"1_000L 1l 123 0 00 077 0_7", "n{1_000L} n{1l} n{123} n{0} n{00} n{077} n{0_7}"},
+    {".5e-3f 1. 1.5 1e10 1E+2d 2F 3D 1.e5", "n{.5e-3f} n{1.} n{1.5} n{1e10} n{1E+2d} n{2F} n{3D} n{1.e5}"},
+    {"0b1010 0B1 0b1_0L", "n{0b1010} n{0B1} n{0b1_0L}"},
+    {"a.b...c..d 1..2", "a.b...c..d n{1.}n{.2}"},
+    // Ill-formed numbers keep the compiler's bounds.
+    {"0x; 1e; 09; 1_; 0b; 0b2; 0779; 089L; 09.5; 08e1", "n{0x}; n{1e}; n{0}n{9}; n{1_}; n{0b}; n{0b2}; n{077}n{9}; n{0}n{89L}; n{09.5}; n{08e1}"},
+    {"1f2 0x1G 1e+ 0x1.", "n{1f}n{2} n{0x1}G n{1e+} n{0x1.}"},
+    // Words.
+    {"assert enum strictfp _ const goto true false null", "k{assert} k{enum} k{strictfp} k{_} k{const} k{goto} k{true} k{false} k{null}"},
+    {"boolean byte char short int long float double void", "t{boolean} t{byte} t{char} t{short} t{int} t{long} t{float} t{double} t{void}"},
+    {"var record yield sealed permits non-sealed when module", "var record yield sealed permits non-sealed when module"},
+    {"__ _x x_ $ int2 Int intx", "__ _x x_ $ int2 Int intx"},
+    {"int\xc3\xb6 \xc3\xb6int int \xc3\xb6", "int\xc3\xb6 \xc3\xb6int t{int} \xc3\xb6"},
+    {"int\xe2\x82\xac x int\xc2\xab", "int\xe2\x82\xac x t{int}\xc2\xab"},  // currency signs are letters, quotation marks not
+    {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
+    {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "int\\uD835\\uDC00 int\xf0\x9d\x90\x80"},
+    {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
+    // Comments.
+    {"/**/int/***/ /*/ x */", "c{/**/}t{int}c{/***/} c{/*/ x */}"},
+    {"a/b /=c", "a/b /=c"},
+    // Unterminated forms.
+    {"s = \"abc\nint", "s = s{\"abc}\nt{int}"},
+    {"c = 'ab\r\nint", "c = s{'ab}\r\nt{int}"},
+    {"s = \"abc", "s = s{\"abc}"},
+    {"s = \"a\\", "s = s{\"a\\}"},
+    {"/* a\n b", "c{/* a\n b}"},
+    {"t = \"\"\"\n a\n", "t = s{\"\"\"\n a\n}"},
+    {"'", "s{'}"},
+    {"\"", "s{\"}"},
+    // Line ends of every kind, inside and outside tokens.
+    {"int\r\nx\rint\n/* a\r\n b\r c */", "t{int}\r\nx\rt{int}\nc{/* a\r\n b\r c */}"},
+    {"// a\r// b\r\n", "c{// a}\rc{// b}\r\n"},
+    // Byte 26 and NUL are ordinary.
+    {"int\x1a x \x1a int", "t{int\x1a} x \x1a t{int}"},
+};
+
+TEST(ModernLexer, HandMadeCases) {
+    for (const Case& c : cases) {
+        Scan s = lex(c.input);
+        EXPECT_EQ(s.sink.render(), c.expected) << "input: " << c.input;
+        EXPECT_EQ(s.sink.fault, "") << "input: " << c.input;
+        EXPECT_EQ(s.status, ScanStatus::done);
+    }
+}
+
+TEST(ModernLexer, NulBytesAreOrdinary) {
+    // NUL is one of the characters an identifier passes over.
+    EXPECT_EQ(render(std::string("x \0int\0 \"\0\"", 11)), std::string("x \0t{int\0} s{\"\0\"}", 17));
+}
+
+const std::size_t chunkSizes[] = {1, 2, 3, 7, 4096};
+
+void expectSameCalls(const std::string& input) {
+    Scan whole = lex(input);
+    for (std::size_t chunk : chunkSizes) {
+        Scan cut = lex(input, chunk);
+        ASSERT_EQ(cut.sink.events, whole.sink.events) << "reads of " << chunk << " bytes: " << input;
+        ASSERT_EQ(cut.status, whole.status);
+    }
+}
+
+TEST(ModernLexer, ReadsOfAnySizeGiveTheSameCalls) {
+    for (const Case& c : cases) expectSameCalls(c.input);
+}
+
+TEST(ModernLexer, LineEndSplitAcrossReads) {
+    // Reads of 2 bytes end between the carriage return and the line feed.
+    for (const char* input : {"a\r\nb", "/*\r\n*/", "\"\"\"\r\nx\"\"\""}) {
+        Scan s = lex(input, 2);
+        std::vector<std::string> ends;
+        for (const TokenEvent& e : s.sink.events)
+            if (e.type == TokenEvent::lineEnd) ends.push_back(e.bytes);
+        EXPECT_EQ(ends, std::vector<std::string>{"\r\n"}) << input;
+        EXPECT_EQ(s.sink.source(), input);
+    }
+    EXPECT_EQ(lex("x\r", 1).sink.render(), "x\r");
+}
+
+TEST(ModernLexer, ReadErrorPassesOnWhatWasRead) {
+    const std::string input = "int x; /* a comment that the read error cuts */ int y;";
+    for (std::size_t chunk : chunkSizes) {
+        for (long failAfter : {0L, 3L, 12L, 30L}) {
+            Scan s = lex(input, chunk, failAfter);
+            EXPECT_EQ(s.status, ScanStatus::inputFailed);
+            EXPECT_EQ(s.sink.fault, "");
+            EXPECT_EQ(s.sink.source(), input.substr(0, static_cast<std::size_t>(failAfter)));
+        }
+    }
+    EXPECT_EQ(lex(input, 1 << 20, 12).sink.render(), "t{int} x; c{/* a }");
+    EXPECT_EQ(lex(input, 1 << 20, 2).sink.render(), "in");  // a word cut short is no keyword
+}
+
+TEST(ModernLexer, AnyBytesComeBackWhole) {
+    std::mt19937 random(20261224);
+    for (int i = 0; i < scaled(300); ++i) {
+        std::string input(random() % 600, '\0');
+        for (char& b : input) b = static_cast<char>(random() % 7 == 0 ? "\\u\"'/*\r\n"[random() % 8] : random());
+        Scan s = lex(input, 1 + random() % 50);
+        ASSERT_EQ(s.sink.fault, "") << "case " << i;
+        ASSERT_EQ(s.sink.source(), input) << "case " << i;
+    }
+}
+
+// Java-like text from fragments that reach every rule and its edges.
+std::string generate(std::mt19937& random) {
+    static const char* const fragments[] = {
+        "int", "i\\u006et", "in\\u0000t", "true", "_", "__", "enum", "var", "int\xc3\xb6", "\xc3\xb6", "in\xe2\x80\x8bt",
+        "x\\uD835\\uDC00", "int\xf0\x9d\x90\x80", "goto", "x", "assert", "void",
+        "0", "1", "7", "8", "9", "_", "x", "b", ".", "e", "p", "+", "-", "f", "d", "L", "a", "0x", "0b", "1.5e", "\\u0030",
+        "/", "*", "/*", "*/", "//", "\"", "'", "\\", "\\\\", "\\u0022", "\\u002F", "\\u002A", "\"\"\"", "\"\"\"\n",
+        "\\u005c", "\\\\u0022", "\\u000a", "\\uu0041", "\\u00", "\\u", "\\uD800", "\\\"", "\\'",
+        " ", " ", "\t", "\f", "\n", "\r\n", "\r", ";", "(", "...", "..", "\x1a", "\xff", "\xe2\x82",
+        "'a'", "''", "'\\n'", "'\\''", "'\\u'", "\"\"\"x", "\"\"\" \n", "\\\\\\u0041", "\\uuuu", "a\\u0062",
+    };
+    std::string s;
+    int n = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) s += fragments[random() % (sizeof fragments / sizeof fragments[0])];
+    return s;
+}
+
+TEST(ModernLexer, AgreesWithTheNaiveModel) {
+    std::mt19937 random(11);
+    for (int i = 0; i < scaled(4000); ++i) {
+        std::string input = generate(random);
+        TokenRecorder model = modern_naive::scan(input);
+        std::size_t chunk = chunkSizes[random() % 5];
+        Scan s = lex(input, chunk);
+        ASSERT_EQ(s.sink.fault, "") << input;
+        ASSERT_EQ(s.sink.render(), model.render()) << "case " << i << ", reads of " << chunk << ": " << input;
+        ASSERT_EQ(s.sink.events, model.events) << input;
+    }
+}
+
+TEST(ModernLexer, LongTokensAreStreamed) {
+    // Far larger than the window: a comment, a text block, a string, a plain word.
+    const std::size_t big = 3 * 1024 * 1024;
+    for (const std::string& input : {"/*" + std::string(big, 'x') + "*/int", "\"\"\"\n" + std::string(big, 'x') + "\"\"\"int",
+                                      "\"" + std::string(big, '\\') + "\"int", std::string(big, 'x') + " int",
+                                      std::string(big, '\'') + "\nint", "0" + std::string(big, '9') + " int"}) {
+        Scan s = lex(input, 65536);
+        EXPECT_EQ(s.sink.fault, "");
+        EXPECT_EQ(s.sink.source(), input);
+        ASSERT_FALSE(s.sink.events.empty());
+        EXPECT_EQ(s.sink.render().substr(s.sink.render().size() - 6), "t{int}") << input.substr(0, 10);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
+    // The compiler would look this far ahead before it knows where a token starts; the
+    // lexer keeps at most 64 KiB back and then decides as if the look-ahead had failed.
+    const std::string pad(70 * 1024, ' ');
+    const std::string nuls(70 * 1024, '\0');
+    const std::string nines(70 * 1024, '9');
+    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\nx");             // no text block
+    EXPECT_EQ(render("\"\"\"" + pad.substr(0, 1000) + "\nx"), "s{\"\"\"" + pad.substr(0, 1000) + "\nx}");
+    EXPECT_EQ(render("in" + nuls + "t;"), "in" + nuls + "t;");                          // no keyword
+    EXPECT_EQ(render("in" + nuls.substr(0, 1000) + "t;"), "t{in" + nuls.substr(0, 1000) + "t};");
+    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} x");                     // one number
+    EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} x");
+    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} x");                 // as the compiler
+}
+
+}  // namespace
