@@ -2,32 +2,6 @@
 
 #include <typeinfo>
 
-#include "support/output_stream.h"
-#include "support/settings.h"
-
-void TextEmitter::write(Text text) { outputStream->write(text); }
-
-void TextEmitter::writeLine(Text text) {
-    if (text.size > 0) write(text);
-    outputStream->lineEnd();
-}
-
-void TextEmitter::writeWhole(Text text) {
-    openStyle();
-    write(text);
-    closeStyle();
-}
-
-void TextEmitter::openRun(Text text) {
-    openStyle();
-    if (!text.none()) write(text);
-}
-
-void TextEmitter::closeRun(Text text) {
-    if (!text.none()) write(text);
-    closeStyle();
-}
-
 void WrapEmitter::openStyle() {
     openWrap();
     if (inner != nullptr) inner->openStyle();
@@ -49,20 +23,26 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
     if (inner != nullptr && typeid(*inner) != typeid(TextEmitter) && (markup == nullptr || markup->stackInner_ == nullptr))
         return;  // an inner of some other kind: its tags are asked for at each use
     stackInner_ = inner != nullptr ? inner : this;
-    stackStart_ = startTag_ + (markup ? markup->stackStart_ : "");
-    stackEnd_ = (markup ? markup->stackEnd_ : "") + endTag_;
+    stackStart_ = startTag_ + (markup ? std::string(markup->start_.data, markup->start_.size) : "");
+    stackEnd_ = (markup ? std::string(markup->end_.data, markup->end_.size) : "") + endTag_;
+    std::size_t startSize = stackStart_.size(), endSize = stackEnd_.size();
+    stackStart_.append(OutputStream::kReadAhead, '\0');
+    stackEnd_.append(OutputStream::kReadAhead, '\0');
+    fixed_ = true;
+    start_ = Text(stackStart_.data(), startSize);
+    end_ = Text(stackEnd_.data(), endSize);
 }
 
 void MarkupEmitter::openStyle() {
-    if (stackInner_ == (inner != nullptr ? inner : this))
-        write(Text(stackStart_.data(), stackStart_.size()));
+    if (fixed_)
+        write(start_);
     else
         WrapEmitter::openStyle();
 }
 
 void MarkupEmitter::closeStyle() {
-    if (stackInner_ == (inner != nullptr ? inner : this))
-        write(Text(stackEnd_.data(), stackEnd_.size()));
+    if (fixed_)
+        write(end_);
     else
         WrapEmitter::closeStyle();
 }

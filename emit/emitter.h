@@ -6,30 +6,85 @@
 // lets them be built before the driver chooses the output. They do no escaping.
 #include <string>
 
+#include "support/output_stream.h"
+#include "support/settings.h"
 #include "support/text.h"
 
 class TextEmitter {
 public:
     virtual ~TextEmitter() = default;
     /// The text, unchanged.
-    virtual void write(Text text);
+    void write(Text text) { outputStream->write(text); }
     /// The text and a line end, without decoration.
-    virtual void writeLine(Text text);
+    void writeLine(Text text) {
+        if (text.size > 0) write(text);
+        outputStream->lineEnd();
+    }
     /// The text inside this emitter's decoration.
-    virtual void writeWhole(Text text);
+    void writeWhole(Text text) {
+        if (fixed_) {
+            outputStream->write(start_, text, end_);
+            return;
+        }
+        openStyle();
+        write(text);
+        closeStyle();
+    }
     /// Start tags, outermost first; nothing for the plain emitter.
     virtual void openStyle() {}
     /// End tags, innermost first; nothing for the plain emitter.
     virtual void closeStyle() {}
     /// Start tags, then the text if there is one: the first piece of a run.
-    virtual void openRun(Text text);
+    void openRun(Text text) {
+        openStyle();
+        if (!text.none()) write(text);
+    }
     /// The text if there is one, then the end tags: the last piece of a run.
-    virtual void closeRun(Text text);
+    void closeRun(Text text) {
+        if (!text.none()) write(text);
+        closeStyle();
+    }
+
+    // The same for a text (never none) whose storage is readable for
+    // OutputStream::kReadAhead bytes from its start, as the scanner's input is, written to
+    // `out`, which is `outputStream`.
+    [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
+        if (fixed_)
+            out.writeReadable(start_, text, end_);
+        else
+            writeWhole(text);
+    }
+    [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
+        if (fixed_)
+            out.writeReadable(start_, text, noText());
+        else
+            openRun(text);
+    }
+    [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
+        if (fixed_)
+            out.writeReadable(text, end_, noText());
+        else
+            closeRun(text);
+    }
+
+protected:
+    /// An empty text, readable for OutputStream::kReadAhead bytes.
+    static Text noText() {
+        static const char padding[OutputStream::kReadAhead] = {};
+        return Text(padding, 0);
+    }
+
+    // An emitter whose tags never change keeps them as two texts, so a decorated piece is
+    // written in one go instead of a call per wrapper; the plain emitter's are empty.
+    // Both are readable for OutputStream::kReadAhead bytes.
+    bool fixed_ = true;
+    Text start_ = noText();
+    Text end_ = noText();
 };
 
 class WrapEmitter : public TextEmitter {
 public:
-    explicit WrapEmitter(TextEmitter* innerEmitter) : inner(innerEmitter) {}
+    explicit WrapEmitter(TextEmitter* innerEmitter) : inner(innerEmitter) { fixed_ = false; }
     void openStyle() override;
     void closeStyle() override;
     /// This wrapper's own start tag.
@@ -37,7 +92,7 @@ public:
     /// This wrapper's own end tag.
     virtual void closeWrap() = 0;
 
-    TextEmitter* inner;  // not owned; the plain emitter is shared by every stack
+    TextEmitter* const inner;  // not owned; the plain emitter is shared by every stack
 };
 
 class MarkupEmitter final : public WrapEmitter {
@@ -45,6 +100,8 @@ public:
     /// The texts must outlive the emitter; they are not copied. The attribute is written
     /// only when both its name and its value are given.
     MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const char* attribute, const char* value);
+    MarkupEmitter(const MarkupEmitter&) = delete;  // its fixed texts point into itself
+    MarkupEmitter& operator=(const MarkupEmitter&) = delete;
     /// The start tags of the whole stack, as the wrappers would write them one by one.
     void openStyle() override;
     /// The end tags of the whole stack.

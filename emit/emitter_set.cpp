@@ -53,10 +53,6 @@ void createEmitterSet() {
     useEmitterSet(buildEmitterSet(tagTable));
 }
 
-void writePlain(Text text) { plainEmitter->write(text); }
-void writePlainLine(Text text) { plainEmitter->writeLine(text); }
-void writeNewline() { plainEmitter->writeLine(Text("", 0)); }
-
 void writeTab() {
     if (tabWidth == 0) {
         writePlain(Text("\t", 1));
@@ -67,13 +63,3 @@ void writeTab() {
     constexpr int slice = sizeof blanks - 1;
     for (int left = tabWidth; left > 0; left -= slice) writePlain(Text(blanks, left < slice ? left : slice));
 }
-
-void beginComment(Text text) { commentEmitter->openRun(text); }
-void endComment(Text text) { commentEmitter->closeRun(text); }
-void writeComment(Text text) { commentEmitter->writeWhole(text); }
-void beginString(Text text) { stringEmitter->openRun(text); }
-void endString(Text text) { stringEmitter->closeRun(text); }
-void writeString(Text text) { stringEmitter->writeWhole(text); }
-void writeKeyword(Text text) { keywordEmitter->writeWhole(text); }
-void writeType(Text text) { typeEmitter->writeWhole(text); }
-void writeNumber(Text text) { numberEmitter->writeWhole(text); }

@@ -22,7 +22,7 @@ namespace {
 // Every listed word but "_" is 2 to 12 lower-case letters, so (length, first letter) leaves at
 // most a handful of candidates to compare; ordinary identifiers are mostly rejected by
 // the first two tests.
-constexpr std::size_t kMaxWord = 12;
+constexpr std::size_t kMaxWord = kLongestJavaWord;
 constexpr int kMaxCandidates = 4;
 
 // A word the index cannot hold would overrun a slot; an edit of the list that breaks
@@ -57,6 +57,21 @@ constexpr bool indexable() {
 static_assert(indexable(),
               "each word: one ASCII character, or 2 to kMaxWord lower-case letters with at most kMaxCandidates "
               "of one length and first letter");
+
+// The default scanner looks up only identifiers that begin with a lower-case letter and
+// are at most kLongestJavaWord long (java_words.h).
+constexpr const char* kDefaultWords[] = {
+#define JAVA_KEYWORD(word) word,
+#define JAVA_TYPE_NAME(word) word,
+#include "scanner/java_words.def"
+};
+
+constexpr bool lookedUpByTheDefaultScanner() {
+    for (const char* w : kDefaultWords)
+        if (w[0] < 'a' || w[0] > 'z' || wordLength(w) > kLongestJavaWord) return false;
+    return true;
+}
+static_assert(lookedUpByTheDefaultScanner(), "a keyword or type name the default scanner would not look up");
 
 struct Candidate {
     const char* word;

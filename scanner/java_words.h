@@ -23,6 +23,10 @@ extern const char* const javaModernKeywords[javaModernKeywordCount];
 
 enum class WordKind { plain, keyword, type };
 
+/// Every word of the keyword and type lists (not the -modern additions) is 2 to this many
+/// lower-case letters, so a scanner may leave other identifiers unlooked-up.
+constexpr std::size_t kLongestJavaWord = 12;
+
 /// What a whole identifier is: only an exact, case-sensitive match counts.
 WordKind classifyWord(const char* word, std::size_t size);
 /// The same for "-modern": the modern keywords count as keywords too.

@@ -1,18 +1,17 @@
 #include "scanner/scanner_engine.h"
 
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "emit/emitter_set.h"
 #include "scanner/java_words.h"
+#include "support/output_stream.h"
 
 // The span, and what may be read where.
 //
 // inputBuffer_[0, dataEnd_) holds input that no action has taken yet (and the part of
 // it the current attempt consumed); a '\n' sentinel follows at dataEnd_, so every byte
-// loop below stops there without a bound check. The input is still matched as if it
+// loop below stops there without a bound check, and kBlockBytes more defined bytes let
+// a block that holds the sentinel be classified whole. The input is still matched as if it
 // came in pieces of 8192 characters, because the limits observe those pieces: a match
 // must stay below YYLMAX characters, and an attempt that has to look at the end of a
 // piece or at a zero byte with YYLMAX-1 or more of its characters before that point
@@ -31,7 +30,7 @@ namespace {
 constexpr std::size_t kPiece = YYLMAX;
 constexpr std::size_t kExaminedLimit = YYLMAX - 1;
 constexpr std::size_t kLookaheadSpan = 2 * kPiece;
-constexpr std::size_t kOverrun = 16;  // readable slack after the sentinel for block loads
+constexpr std::size_t kOverrun = kBlockBytes;  // readable slack after the sentinel for block loads
 static_assert(ScannerEngine::kLookahead >= kLookaheadSpan + kOverrun, "a look-ahead stays in the span");
 static_assert(ScannerEngine::kSpanSlack == 1 + kOverrun, "the sentinel and the block loads");
 
@@ -87,6 +86,12 @@ constexpr ClassTable digitChars = makeRunTable(false);
 
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
+// The escapes, padded to be written as readable texts.
+struct {
+    char less[OutputStream::kReadAhead] = "&lt;";
+    char greater[OutputStream::kReadAhead] = "&gt;";
+} const escapes;
+
 }  // namespace
 
 const char* scanStatusMessage(ScanStatus status) {
@@ -99,8 +104,13 @@ const char* scanStatusMessage(ScanStatus status) {
     return "";
 }
 
-void ScannerEngine::writePlainRun(const char* from, const char* to) {
-    writePlain(Text(from, static_cast<std::size_t>(to - from)));
+inline void ScannerEngine::writePlainRun(const char* from, const char* to) {
+    readable::writePlain(*out_, Text(from, static_cast<std::size_t>(to - from)));
+}
+
+inline void ScannerEngine::flushRun(const char* p) {
+    if (p > run_) writePlainRun(run_, p);
+    run_ = p;
 }
 
 bool ScannerEngine::isPieceEnd(Pos pos) const {
@@ -123,7 +133,13 @@ ScannerEngine::Pos ScannerEngine::lastPieceEndUpTo(Pos pos) const {
     return last;
 }
 
-// The attempt that began at `start` had to look at the byte at `last`.
+// The limits, in one place. An attempt that began at `start` asks this for the last byte
+// it had to look at: the byte after an identifier, a digit run or a stretch of comment
+// words, the byte after a '/' or '*', the end of the line a "/*" looks along (lookAtLine
+// adds the piece ends and zero bytes before that end). It fails the attempt (the text
+// before it written, nothing of it; false) when YYLMAX-1 or more characters precede a
+// zero byte, a piece end or the end of the input at `last`, or when the input ended there
+// by a read error. Whatever the span, the answer is the one the whole input would give.
 bool ScannerEngine::checkExamined(const char* start, const char* last) {
     std::size_t pending = static_cast<std::size_t>(last - start);
     if (last == dataEnd_) {  // the end of the input itself
@@ -136,16 +152,33 @@ bool ScannerEngine::checkExamined(const char* start, const char* last) {
     return true;
 }
 
-// Identifiers and digit runs: the attempt looks at the byte after the run.
+// An identifier or a digit run is decided by the byte after it, which the attempt looked
+// at: a long one, or one that reaches the buffered end, meets the limits.
+inline const char* ScannerEngine::checkWord(const char* start, const char* end) {
+    if (static_cast<std::size_t>(end - start) < kExaminedLimit && end != dataEnd_) return end;
+    if (!checkExamined(start, end)) return nullptr;
+    if (end - start >= YYLMAX) return fail(start, ScanStatus::tokenTooLarge);
+    return end;
+}
+
 template <const ClassTable& chars>
-[[gnu::always_inline]] inline const char* ScannerEngine::wordRun(const char* p) {
+inline const char* ScannerEngine::wordRun(const char* p) {
     const char* q = p + 1;
     while (chars.of[uc(*q)]) ++q;
-    if (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_) {
-        if (!checkExamined(p, q)) return nullptr;
-        if (q - p >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+    return checkWord(p, q);
+}
+
+// The end of the identifier at `p`, from the word mask of the block it lies in; a word
+// that runs on moves the walk's block (and its masks) to the one where it ends.
+inline const char* ScannerEngine::wordEnd(const char* p, const char*& block, BlockMasks& m) {
+    std::uint64_t after = ~m.word & (~std::uint64_t(0) << (p - block));
+    // A line feed ends every word at the latest, the sentinel among them.
+    while (after == 0) {
+        block += kBlockBytes;
+        m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
+        after = ~m.word;
     }
-    return q;
+    return block + __builtin_ctzll(after);
 }
 
 bool ScannerEngine::lookAtLine(const char* p) {
@@ -195,7 +228,7 @@ const char* ScannerEngine::slashStar(const char* p) {
     }
     flushRun(p);
     startCondition = BLOCK_COMMENT;
-    beginComment(Text(p, 2));
+    readable::beginComment(*out_, Text(p, 2));
     run_ = p + 2;
     return p + 2;
 }
@@ -203,30 +236,30 @@ const char* ScannerEngine::slashStar(const char* p) {
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
-    beginComment(Text());
+    readable::beginComment(*out_, Text(from, 0));
     const char* pending = from;
     for (const char* q = from; q < to; ++q) {
         char c = *q;
         if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
         if (c == '<')
-            writePlain(Text("&lt;", 4));
+            readable::writePlain(*out_, Text(escapes.less, 4));
         else if (c == '>')
-            writePlain(Text("&gt;", 4));
+            readable::writePlain(*out_, Text(escapes.greater, 4));
         else if (c == '\t')
             writeTab();
         pending = q + 1;
     }
     writePlainRun(pending, to);
-    endComment(Text());
+    readable::endComment(*out_, Text(to, 0));
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
-[[gnu::always_inline]] inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
+inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
     flushRun(p);
     switch (byteClass) {
-        case cLess: writePlain(Text("&lt;", 4)); break;
-        case cGreater: writePlain(Text("&gt;", 4)); break;
+        case cLess: readable::writePlain(*out_, Text(escapes.less, 4)); break;
+        case cGreater: readable::writePlain(*out_, Text(escapes.greater, 4)); break;
         case cTab: writeTab(); break;
         case cNewline: writeNewline(); break;
         default: break;  // carriage return, zero byte: nothing is written
@@ -235,42 +268,13 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
     return p + 1;
 }
 
-// The first byte from `p` on that is neither plain nor a letter in `classes`. Comment
-// text is mostly letters and blanks, which are tested sixteen at a time; every byte the
-// rules of these conditions care about is below 0x40 and not a blank.
-template <const ClassTable& classes>
-const char* skipWordsAndBlanks(const char* q) {
-#ifdef __SSE2__
-    const __m128i letters = _mm_set1_epi8(0x40);
-    const __m128i blank = _mm_set1_epi8(' ');
-    for (;;) {
-        // The buffer keeps 16 readable bytes past its sentinel, so a block may overrun it.
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i sure = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, letters), v), _mm_cmpeq_epi8(v, blank));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(sure)) ^ 0xFFFFu;
-        if (mask == 0) {
-            q += 16;
-            continue;
-        }
-        q += __builtin_ctz(mask);
-        if (classes.of[uc(*q)] > cLetter) return q;
-        ++q;
-    }
-#else
-    while (classes.of[uc(*q)] <= cLetter) ++q;
-    return q;
-#endif
-}
-
 // Inside comments and strings words are plain text too; only their length matters, and
 // only a stretch of YYLMAX-1 or more such bytes can hold a word that long. So the usual
-// stretch is passed over in one loop, and a long one (or one that reaches the buffered
-// end, where its last word may go on) is taken word by word with the checks.
+// stretch is passed over whole, and a long one (or one that reaches the buffered end,
+// where its last word may go on) is taken here word by word with the checks.
 template <const ClassTable& classes>
-const char* ScannerEngine::plainStretch(const char* p) {
-    const char* q = skipWordsAndBlanks<classes>(p);
-    if (static_cast<std::size_t>(q - p) < kExaminedLimit && q != dataEnd_) return q;
-    while (p != nullptr && p < q && p < stop_) {
+const char* ScannerEngine::wordsOfStretch(const char* p, const char* end) {
+    while (p != nullptr && p < end && p < stop_) {
         if (classes.of[uc(*p)] == cLetter) {
             p = wordRun<identifierChars>(p);
         } else {
@@ -282,13 +286,61 @@ const char* ScannerEngine::plainStretch(const char* p) {
 }
 
 // A '/' or '*' that looked at the next byte and found nothing special there.
-const char* ScannerEngine::plainLookingAhead(const char* p) {
+inline const char* ScannerEngine::plainLookingAhead(const char* p) {
     if (p + 1 == dataEnd_ && !checkExamined(p, p + 1)) return nullptr;
     return p + 1;
 }
 
-// The rules of the four start conditions. Converting in chunks (parallel_scan.h) rests
-// on two facts they keep, and so must every rule added or changed here:
+// An identifier or a digit run at `p`, a word start in the block; letters right after
+// digits begin an identifier of their own.
+[[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char*& block, BlockMasks& m) {
+    if (initialClasses.of[uc(*p)] == cDigit) {
+        const char* q = wordRun<digitChars>(p);
+        if (q == nullptr) return nullptr;
+        flushRun(p);
+        readable::writeNumber(*out_, Text(p, static_cast<std::size_t>(q - p)));
+        run_ = p = q;
+        if (initialClasses.of[uc(*p)] != cLetter) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
+        }
+    }
+    const char* q = checkWord(p, wordEnd(p, block, m));
+    if (q != nullptr) identifier(p, q);
+    return q;
+}
+
+// The identifier from `p` to `q`: a keyword or a type name is decorated, any other stays
+// in the plain run.
+[[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
+    std::size_t size = static_cast<std::size_t>(q - p);
+    // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
+    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return;
+    WordKind kind = classifyWord(p, size);
+    if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
+}
+
+// A keyword or (not `keyword`) a type name, from `p` to `q`.
+void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
+    flushRun(p);
+    Text text(p, static_cast<std::size_t>(q - p));
+    keyword ? readable::writeKeyword(*out_, text) : readable::writeType(*out_, text);
+    run_ = q;
+}
+
+template <StartCondition C>
+constexpr const ClassTable& classesOf() {
+    return C == INITIAL ? initialClasses : C == BLOCK_COMMENT ? blockClasses : C == LINE_COMMENT ? lineClasses : stringClasses;
+}
+
+// The rules of the four start conditions, in one walk over the set bits of each block's
+// masks: the marks of the condition, and in INITIAL the first byte of every word. The
+// bytes between two of them are plain: nothing is written until the next piece that
+// needs a decoration or an escape, and then the run before it goes out in one copy.
+//
+// Converting in chunks (parallel_scan.h) rests on two facts these rules keep, and so must
+// every rule added or changed here:
 //   - every line feed is a match of its own in every start condition: no match runs
 //     across one (a one-line comment and the look-ahead of "/*" end before it, a line
 //     comment and a string take it as a piece by itself);
@@ -297,147 +349,148 @@ const char* ScannerEngine::plainLookingAhead(const char* p) {
 //     look-ahead cache of "/*" only saves work within one line).
 // tests/scanner/line_start_test.cpp checks both for every start condition; a rule that
 // breaks them fails there before the chunked conversion goes wrong.
-const char* ScannerEngine::scanInitial(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = initialClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-                do ++p;
-                while (initialClasses.of[uc(*p)] == cPlain);
-                break;
-            case cLetter: {
-                const char* q = wordRun<identifierChars>(p);
-                if (q == nullptr) return nullptr;
-                WordKind kind = classifyWord(p, static_cast<std::size_t>(q - p));
-                if (kind != WordKind::plain) {
-                    flushRun(p);
-                    Text tokenText(p, static_cast<std::size_t>(q - p));
-                    kind == WordKind::keyword ? writeKeyword(tokenText) : writeType(tokenText);
-                    run_ = q;
-                }
-                p = q;
-                break;
+//
+// Returns where the scan stands when the condition changed, when no match starts before
+// stop_ any more, or null on a failure. `p` is always just after the last match taken.
+template <StartCondition C>
+const char* ScannerEngine::scanIn(const char* p) {
+    constexpr const ClassTable& classes = classesOf<C>();
+    // Unwatched, a line feed is one more byte of the plain run, except where it ends a
+    // line comment.
+    const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
+    const MarkSet set = C == LINE_COMMENT ? MarkSet::lineComment : lineFeeds ? MarkSet::textAndLineFeeds : MarkSet::text;
+    const char* block = p;
+    BlockMasks m;
+    if (keptBlock_ != nullptr && keptSet_ == set && p >= keptBlock_ && p - keptBlock_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
+        block = keptBlock_;
+        m = keptMasks_;
+    } else {
+        m = classifyAt(block, set);
+    }
+    std::uint64_t carry = 0;  // the byte before the block belongs to a word
+    auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
+    // Leaves for another condition, keeping the block for it.
+    auto leave = [&](const char* at) {
+        keptBlock_ = block;
+        keptMasks_ = m;
+        keptSet_ = set;
+        return at;
+    };
+    std::uint64_t todo = interesting() & (~std::uint64_t(0) << (p - block));
+    for (;;) {
+        if (todo == 0) {
+            carry = m.word >> (kBlockBytes - 1);
+            block += kBlockBytes;
+            m = classifyAt(block, set);
+            todo = interesting();
+            continue;
+        }
+        const char* q = block + __builtin_ctzll(todo);
+        unsigned char byteClass = classes.of[uc(*q)];
+        if (byteClass == cPlain) {  // a control byte the rules take as plain
+            todo &= todo - 1;
+            continue;
+        }
+        if (C != INITIAL && p < q &&
+            (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
+            const char* r = wordsOfStretch<classes>(p, q);
+            if (r != q) return r;  // stopped before q, or failed
+        }
+        if (C == INITIAL && byteClass == cLetter) {
+            // The usual identifier: it ends in this block, away from the buffered end.
+            std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
+            const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
+            if (after != 0 && e != dataEnd_ && q < stop_) {
+                identifier(q, e);
+                if (e >= stop_) return e;
+                p = e;
+                todo &= ~std::uint64_t(0) << (e - block);
+                continue;
             }
+        }
+        if (q >= stop_) {
+            // Line feeds that are no marks may lie between p and q: a stop at a line start
+            // among them is met exactly (the chunked conversion needs that); elsewhere the
+            // plain bytes up to q are taken as well.
+            if (!lineFeeds && stop_ > p && stop_[-1] == '\n') return stop_;
+            return q;
+        }
+        switch (byteClass) {
+            case cLetter:
             case cDigit: {
-                const char* q = wordRun<digitChars>(p);
-                if (q == nullptr) return nullptr;
-                flushRun(p);
-                writeNumber(Text(p, static_cast<std::size_t>(q - p)));
-                run_ = p = q;
+                const char* before = block;
+                p = word(q, block, m);
+                if (block != before) {  // the word ran into later blocks
+                    carry = 1;
+                    todo = interesting();
+                }
                 break;
             }
             case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != INITIAL) return p;
-                } else if (p[1] == '/') {
-                    flushRun(p);
+                if (q[1] == '*') {
+                    p = slashStar(q);
+                    if (p != nullptr && startCondition != C) return leave(p);
+                } else if (C == INITIAL && q[1] == '/') {
+                    flushRun(q);
                     startCondition = LINE_COMMENT;
-                    beginComment(Text(p, 2));
-                    return run_ = p + 2;
+                    readable::beginComment(*out_, Text(q, 2));
+                    return leave(run_ = q + 2);
+                } else if (C == LINE_COMMENT && q[1] == '/') {
+                    p = q + 2;  // a further "//" is plain text of the comment
                 } else {
-                    p = plainLookingAhead(p);
+                    p = plainLookingAhead(q);
                 }
                 break;
-            case cQuote:
-                flushRun(p);
-                startCondition = STRING_LITERAL;
-                beginString(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanBlockComment(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = blockClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<blockClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                } else {
-                    p = plainLookingAhead(p);
-                }
-                break;
-            case cStar:
-                if (p[1] == '/') {
-                    flushRun(p);
-                    endComment(Text(p, 2));
+            case cStar:  // BLOCK_COMMENT only
+                if (q[1] == '/') {
+                    flushRun(q);
+                    readable::endComment(*out_, Text(q, 2));
                     startCondition = INITIAL;
-                    return run_ = p + 2;
+                    return leave(run_ = q + 2);
                 }
-                p = plainLookingAhead(p);
+                p = plainLookingAhead(q);
                 break;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanLineComment(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = lineClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<lineClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != LINE_COMMENT) return p;
-                } else if (p[1] == '/') {
-                    p += 2;  // a further "//" is plain text of the comment
+            case cQuote:  // INITIAL and STRING_LITERAL
+                flushRun(q);
+                if (C == INITIAL) {
+                    startCondition = STRING_LITERAL;
+                    readable::beginString(*out_, Text(q, 1));
                 } else {
-                    p = plainLookingAhead(p);
+                    startCondition = INITIAL;
+                    readable::endString(*out_, Text(q, 1));
                 }
-                break;
+                return leave(run_ = q + 1);
             case cNewline:
-                // The line feed closes the comment inside its decoration, without a flush.
-                flushRun(p);
-                startCondition = INITIAL;
-                endComment(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
-        }
-    }
-    return p;
-}
-
-const char* ScannerEngine::scanString(const char* p) {
-    while (p != nullptr && p < stop_) {
-        unsigned char byteClass = stringClasses.of[uc(*p)];
-        switch (byteClass) {
-            case cPlain:
-            case cLetter: p = plainStretch<stringClasses>(p); break;
-            case cSlash:
-                if (p[1] == '*') {
-                    p = slashStar(p);
-                    if (startCondition != STRING_LITERAL) return p;
-                } else {
-                    p = plainLookingAhead(p);
+                if (C == LINE_COMMENT) {
+                    // The line feed closes the comment inside its decoration, without a flush.
+                    flushRun(q);
+                    startCondition = INITIAL;
+                    readable::endComment(*out_, Text(q, 1));
+                    return leave(run_ = q + 1);
                 }
+                p = common(q, byteClass);
                 break;
-            case cQuote:
-                flushRun(p);
-                startCondition = INITIAL;
-                endString(Text(p, 1));
-                return run_ = p + 1;
-            default: p = common(p, byteClass); break;
+            default: p = common(q, byteClass); break;
+        }
+        if (p == nullptr || p >= stop_) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            m = classifyAt(block, set);
+            carry = 0;  // a match never ends inside a word
+            todo = interesting();
+        } else {
+            todo &= ~std::uint64_t(0) << (p - block);
         }
     }
-    return p;
 }
 
 ScanStatus ScannerEngine::scanUntilStop(const char*& p) {
     while (p < stop_) {
         switch (startCondition) {
-            case INITIAL: p = scanInitial(p); break;
-            case BLOCK_COMMENT: p = scanBlockComment(p); break;
-            case LINE_COMMENT: p = scanLineComment(p); break;
-            case STRING_LITERAL: p = scanString(p); break;
+            case INITIAL: p = scanIn<INITIAL>(p); break;
+            case BLOCK_COMMENT: p = scanIn<BLOCK_COMMENT>(p); break;
+            case LINE_COMMENT: p = scanIn<LINE_COMMENT>(p); break;
+            case STRING_LITERAL: p = scanIn<STRING_LITERAL>(p); break;
         }
         if (p == nullptr) return status_;
     }
@@ -458,6 +511,9 @@ ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* 
     status_ = ScanStatus::done;
     stop_ = stop;
     run_ = p;
+    out_ = outputStream;
+    foldLines_ = lineFeedsArePlain();
+    keptBlock_ = nullptr;
     startCondition = condition;
     ScanStatus status = scanUntilStop(p);
     condition = startCondition;

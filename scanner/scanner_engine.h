@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scanner/block_classifier.h"
 #include "support/text.h"
 
 struct ClassTable;
+class OutputStream;
 
 enum StartCondition { INITIAL, BLOCK_COMMENT, LINE_COMMENT, STRING_LITERAL };
 
@@ -23,10 +25,10 @@ public:
     using Pos = std::uint64_t;  // offset in the whole input as delivered
 
     /// Bytes a span buffer needs after its end: the sentinel and the block loads.
-    static constexpr std::size_t kSpanSlack = 1 + 16;
+    static constexpr std::size_t kSpanSlack = 1 + 64;
     /// A match that starts at p is decided by the input up to the first line feed after
     /// p or up to kLookahead bytes after p, whichever comes first, or the input's end.
-    static constexpr std::size_t kLookahead = 2 * YYLMAX + 16;
+    static constexpr std::size_t kLookahead = 2 * YYLMAX + 64;
 
     /// Input in memory: [begin, end) is the input from offset `base` on, or, unless
     /// `last`, a stretch of it. The owner keeps kSpanSlack writable bytes after end.
@@ -56,17 +58,26 @@ public:
     void notePieceEnd(Pos end);
 
 private:
-    const char* scanInitial(const char* p);
-    const char* scanBlockComment(const char* p);
-    const char* scanLineComment(const char* p);
-    const char* scanString(const char* p);
-    const char* common(const char* p, unsigned char byteClass);
+    template <StartCondition C>
+    const char* scanIn(const char* p);
+    const char* word(const char* p, const char*& block, BlockMasks& m);
+    const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
+    void identifier(const char* p, const char* q);
+    [[gnu::noinline]] void writeWord(const char* p, const char* q, bool keyword);
+    /// The masks of the block at `block` (at most dataEnd_): the sentinel is always a mark.
+    BlockMasks classifyAt(const char* block, MarkSet set) const {
+        BlockMasks m = classify_(block, set);
+        if (static_cast<std::size_t>(dataEnd_ - block) < kBlockBytes) m.marks |= std::uint64_t(1) << (dataEnd_ - block);
+        return m;
+    }
     template <const struct ClassTable& chars>
     const char* wordRun(const char* p);
+    const char* checkWord(const char* start, const char* end);
     template <const struct ClassTable& classes>
-    const char* plainStretch(const char* p);
+    const char* wordsOfStretch(const char* p, const char* end);
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
+    const char* common(const char* p, unsigned char byteClass);
     bool checkExamined(const char* start, const char* last);
     bool lookAtLine(const char* p);
     void writeOneLineComment(const char* from, const char* to);
@@ -74,11 +85,8 @@ private:
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
-    void flushRun(const char* p) {
-        if (p > run_) writePlainRun(run_, p);
-        run_ = p;
-    }
-    static void writePlainRun(const char* from, const char* to);
+    void flushRun(const char* p);
+    void writePlainRun(const char* from, const char* to);
     /// Ends the scan: the text before the failing attempt is written, nothing after.
     const char* fail(const char* attemptStart, ScanStatus status) {
         flushRun(attemptStart);
@@ -87,6 +95,14 @@ private:
     }
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
+    BlockClassifier classify_ = chosenBlockClassifier();
+    OutputStream* out_ = nullptr;     // outputStream while a call converts
+    bool foldLines_ = false;          // line feeds go out inside plain runs (no one watches)
+    // The block a walk left when the condition changed: the next one starts inside it,
+    // and with the same mark set (all but line comments share one) needs no new look.
+    const char* keptBlock_ = nullptr;
+    BlockMasks keptMasks_{0, 0};
+    MarkSet keptSet_ = MarkSet::text;
     StartCondition startCondition = INITIAL;
     char* inputBuffer_ = nullptr;     // the span being converted
     const char* dataEnd_ = nullptr;   // one past the span; a '\n' sentinel sits there

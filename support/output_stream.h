@@ -40,6 +40,43 @@ public:
         }
     }
     void write(Text text) { write(text.data, text.size); }
+    /// Three pieces one after the other (a decorated piece and its tags).
+    void write(Text a, Text b, Text c) {
+        write(a);
+        write(b);
+        write(c);
+    }
+
+    /// Texts whose storage stays readable for kReadAhead bytes from their start (the
+    /// scanner's input buffer, padded tag texts) are copied in fixed blocks of 32 bytes,
+    /// without a call or a branch on their length; what a block copies past the text is
+    /// overwritten by the next piece or never counted.
+    static constexpr std::size_t kReadAhead = 64;
+    [[gnu::always_inline]] void writeReadable(Text text) {
+        constexpr std::size_t half = kReadAhead / 2;
+        char* out = pos_;  // kept in a register: the copies could alias the stream itself
+        if (text.size <= kReadAhead && static_cast<std::size_t>(end_ - out) >= kReadAhead) {
+            std::memcpy(out, text.data, half);
+            if (text.size > half) std::memcpy(out + half, text.data + half, half);
+            pos_ = out + text.size;
+        } else {
+            write(text);
+        }
+    }
+    [[gnu::always_inline]] void writeReadable(Text a, Text b, Text c) {
+        constexpr std::size_t half = kReadAhead / 2;
+        char* out = pos_;
+        if ((a.size | b.size | c.size) <= half && static_cast<std::size_t>(end_ - out) >= 3 * half) {
+            std::memcpy(out, a.data, half);
+            out += a.size;
+            std::memcpy(out, b.data, half);
+            out += b.size;
+            std::memcpy(out, c.data, half);
+            pos_ = out + c.size;
+        } else {
+            writeApart(a, b, c);
+        }
+    }
     /// For large pieces that are already collected elsewhere: handed to the kernel from
     /// where they are, without a copy into the buffer.
     void writeCollected(const char* data, std::size_t size);
@@ -108,6 +145,7 @@ private:
         }
     }
     void writeSlow(const char* data, std::size_t size);
+    [[gnu::noinline]] void writeApart(Text a, Text b, Text c) { write(a, b, c); }
     void deliver(const char* data, std::size_t size);
 
     static constexpr std::size_t kBufferSize = 256 * 1024;
