@@ -15,7 +15,7 @@ namespace {
 void writeDefaultFragment() {
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    convertStandardInput();
+    runScanner();
     writePlainLine("</tt>");
     writePlainLine("</pre>");
 }
@@ -27,7 +27,7 @@ void writeModernFragment() {
     ModernHtmlSink sink;
     sink.begin();
     ScanStatus status = scanModern(input, sink);
-    if (status != ScanStatus::done) scanFailed(status);
+    if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
     sink.end();
 }
 

@@ -7,7 +7,7 @@ struct Conversion {
     /// The document head ("-doc").
     void (*writeHead)();
     /// The fragment: its frame around the whole converted input. A failed scan ends the
-    /// process through scanFailed.
+    /// process through scannerFatal.
     void (*writeFragment)();
     /// The document foot ("-doc").
     void (*writeFoot)();

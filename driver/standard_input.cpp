@@ -96,12 +96,12 @@ void logThreads(const ParallelStats& stats) {
 
 }  // namespace
 
-void scanFailed(ScanStatus status) {
-    errorLine(scanStatusMessage(status));
+void scannerFatal(const char* message) {
+    errorLine(message);
     std::exit(exitScannerFatal);
 }
 
-void convertStandardInput() {
+int runScanner() {
     static FdSource standardInput(0);
     // Created once and kept for the life of the process, like the rest of the run.
     static TextInput* input = new TextInput(standardInput, ::isatty(0) == 1);
@@ -115,5 +115,6 @@ void convertStandardInput() {
         status = scanStream(*input);
     }
     logThreads(stats);
-    if (status != ScanStatus::done) scanFailed(status);
+    if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
+    return 0;
 }

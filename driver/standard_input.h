@@ -2,10 +2,10 @@
 #include "scanner/scanner_engine.h"
 
 /// Converts standard input into the output stream, on one thread or with worker threads
-/// as the input and the machine allow. A failed scan writes its message after the HTML
-/// converted so far and ends the process with status 2.
-void convertStandardInput();
+/// as the input and the machine allow, and returns 0 at its end. A failed scan ends the
+/// process through scannerFatal.
+int runScanner();
 
-/// Writes the message of a failed scan after the HTML converted so far and ends the
-/// process with status 2.
-[[noreturn]] void scanFailed(ScanStatus status);
+/// Writes `message` and a line feed on standard error, after the HTML converted so far,
+/// and ends the process with status 2.
+[[noreturn]] void scannerFatal(const char* message);
