@@ -11,7 +11,7 @@ TextEmitter* numberEmitter = nullptr;
 
 namespace {
 
-TextEmitter* kindEmitter(const TagList* table, TextEmitter* plain, const char* kindName) {
+TextEmitter* createEmitter(const TagList* table, TextEmitter* plain, const char* kindName) {
     TagEntry* entry = findTagIn(table, kindName);
     if (entry == nullptr) return plain;
     // The colour sits innermost, next to the text; underline is outermost.
@@ -32,11 +32,11 @@ TextEmitter* kindEmitter(const TagList* table, TextEmitter* plain, const char* k
 EmitterSet buildEmitterSet(const TagList* table) {
     auto* plain = new TextEmitter;
     return {plain,
-            kindEmitter(table, plain, "keyword"),
-            kindEmitter(table, plain, "comment"),
-            kindEmitter(table, plain, "string"),
-            kindEmitter(table, plain, "type"),
-            kindEmitter(table, plain, "number")};
+            createEmitter(table, plain, "keyword"),
+            createEmitter(table, plain, "comment"),
+            createEmitter(table, plain, "string"),
+            createEmitter(table, plain, "type"),
+            createEmitter(table, plain, "number")};
 }
 
 void useEmitterSet(const EmitterSet& set) {

@@ -324,8 +324,8 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 // A keyword or (not `keyword`) a type name, from `p` to `q`.
 void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     flushRun(p);
-    Text text(p, static_cast<std::size_t>(q - p));
-    keyword ? readable::writeKeyword(*out_, text) : readable::writeType(*out_, text);
+    Text tokenText(p, static_cast<std::size_t>(q - p));
+    keyword ? readable::writeKeyword(*out_, tokenText) : readable::writeType(*out_, tokenText);
     run_ = q;
 }
 
