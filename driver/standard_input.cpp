@@ -21,8 +21,9 @@ namespace {
 constexpr long long kParallelFrom = 1024 * 1024;
 // Each worker needs a few chunks of its own, or it is started for nothing.
 constexpr long long kInputPerWorker = 2 * static_cast<long long>(ParallelPlan().chunkSize);
-// More workers would not be fed: the reading and the writing in order are one thread's each.
-constexpr int kMostWorkers = 4;
+// More would not be fed (the reading and the writing in order are one thread's each), and
+// their buffers would take a run beyond 8 MB.
+constexpr int kMostWorkers = 5;
 
 // The number of threads that are runnable on the whole machine right now, this one
 // included (the fourth field of /proc/loadavg), or 1 if it cannot be read.
@@ -70,11 +71,12 @@ int workerCount(bool interactive) {
         return n < 0 ? 0 : n > 64 ? 64 : n;
     }
     // The main thread mostly waits for the kernel, so it does not need a processor of its own.
-    int workers = idleProcessors();
-    if (workers < 2) return 0;
+    long long workers = idleProcessors();
     long long bySize = (st.st_size - at) / kInputPerWorker;
-    if (workers > bySize) workers = static_cast<int>(bySize);
-    return workers > kMostWorkers ? kMostWorkers : workers;
+    if (workers > bySize) workers = bySize;
+    // One worker alone would only add a hand-off to the work of one thread.
+    if (workers < 2) return 0;
+    return workers > kMostWorkers ? kMostWorkers : static_cast<int>(workers);
 }
 
 // For the tests only: QUILLMARK_TEST_THREAD_LOG names a file that gets one line per run

@@ -21,15 +21,15 @@ class TextInput;
 // Chunks are large, so that the ordered hand-off from one chunk to the next (a sleep and
 // a wake when a worker is early) is rare beside the work: a few hundred for a 90 MB
 // input. No thread ever waits busily, so a worker never holds a processor that someone
-// else needs. Memory is taken when the run starts and grows with the workers: with four,
-// five chunks in flight and four output buffers, about 5 MB besides one thread's.
+// else needs. Memory is taken when the run starts and grows with the workers: with five,
+// six chunks in flight and five output buffers, about 4.5 MB besides one thread's.
 struct ParallelPlan {
     int workers = 1;                       // threads converting chunks, besides the caller
     int chunksInFlight = 0;                // 0: one more than the workers
-    std::size_t chunkSize = 384 * 1024;    // cleaned input a chunk asks for
+    std::size_t chunkSize = 256 * 1024;    // cleaned input a chunk asks for
     std::size_t lineLimit = 64 * 1024;     // at most TextInput::kRawSize
     std::size_t checkpointGap = 1024;      // input between two checkpoints, at least
-    std::size_t outputCapacity = 768 * 1024;
+    std::size_t outputCapacity = 512 * 1024;
 };
 
 /// What a conversion did with its threads.

@@ -21,15 +21,17 @@
 //   token kind that javac's table names with a word (reserved keywords, true, false, null,
 //   _). Identifiers, including contextual words such as var, record or sealed, are plain.
 // - comment: javac drops comments, but its tokenizer reports each one it skips, and each
-//   run of white space, to hooks this tool overrides. A comment span is what it reports.
-//   The one comment it skips without a report, a line comment that ends the input with no
-//   line terminator, is found as what is left between two tokens that is neither white
-//   space nor a reported comment; any other such leftover (none is known) also becomes a
-//   comment span, is reported on standard error and makes the status 1.
+//   run of white space, to hooks this tool overrides. A comment span is what it reports,
+//   and a line comment that ends the input with no line terminator, which javac skips
+//   without a report, is found by the hook of its skipping. Anything else between two
+//   tokens that javac skipped without a report (nothing is known) is written as a comment
+//   span for each non-blank run, named on standard error, and makes the status 1.
 // - error: where javac's tokenizer reports a lexical error (ill-formed literal or comment,
 //   illegal character, an end-of-input character before the end), its token is written as
-//   error and nothing of it is classified. The language rules of the -modern mode go on
-//   where javac gives up, so bytes from an error on are not comparable.
+//   error and nothing of it is classified; each of javac's error messages is written as an
+//   empty error span at the start of the token or comment it falls in (or ends). The
+//   language rules of the -modern mode go on where javac gives up, so bytes from an error
+//   on are not comparable.
 import com.sun.tools.javac.parser.JavaTokenizer;
 import com.sun.tools.javac.parser.ScannerFactory;
 import com.sun.tools.javac.parser.Tokens.Comment;
@@ -95,6 +97,7 @@ public final class JavacSpans {
     static final class RecordingTokenizer extends JavaTokenizer {
         final Ranges skipped = new Ranges();   // white space and comments, in order
         final Ranges comments = new Ranges();
+        boolean lineCommentAtEnd;  // a line comment ran to the end: javac reports none such
 
         RecordingTokenizer(ScannerFactory factory, char[] text, int length) {
             super(factory, text, length);
@@ -105,6 +108,12 @@ public final class JavacSpans {
             skipped.add(pos, endPos);
             comments.add(pos, endPos);
             return super.processComment(pos, endPos, style);
+        }
+
+        @Override
+        protected void skipToEOLN() {
+            super.skipToEOLN();
+            if (!isAvailable()) lineCommentAtEnd = true;
         }
 
         @Override
@@ -172,7 +181,7 @@ public final class JavacSpans {
         return d;
     }
 
-    static boolean isBlank(byte c) {
+    static boolean isBlank(char c) {
         return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r';
     }
 
@@ -181,20 +190,24 @@ public final class JavacSpans {
         Decoded d = decode(bytes);
         RecordingTokenizer tokenizer = new RecordingTokenizer(factory, d.chars, d.length);
         int[] at = d.byteAt;
-        int done = 0;         // char position up to which everything has been accounted for
-        int skippedSeen = 0;  // reports of white space and comments already taken in
+        // Everything javac went over, in order and in char positions: tokens, white space,
+        // comments, and what it skipped without a report.
+        Ranges units = new Ranges();
+        Ranges unreported = new Ranges();
+        int cutoff = d.length;  // javac's first lexical error
+        int done = 0;           // the end of the last token
+        int skippedSeen = 0;    // reports of white space and comments already taken in
         int commentsSeen = 0;
         for (;;) {
             Token token = tokenizer.readToken();
             int tokenStart = token.kind == TokenKind.EOF ? d.length : token.pos;
-            // Between the last token and this one: reported comments, white space, and
-            // whatever javac skipped silently.
             int gapPos = done;
             for (; skippedSeen < tokenizer.skipped.count(); skippedSeen++) {
                 int s = tokenizer.skipped.start(skippedSeen);
                 int e = tokenizer.skipped.end(skippedSeen);
                 if (s >= tokenStart) continue;  // a line end inside a text block
-                leftover(bytes, at[gapPos], at[s], out);
+                leftover(d, gapPos, s, units, unreported, out);
+                units.add(s, e);
                 if (commentsSeen < tokenizer.comments.count()
                         && tokenizer.comments.start(commentsSeen) == s) {
                     line(out, "comment", at[s], at[e]);
@@ -204,40 +217,60 @@ public final class JavacSpans {
             }
             if (token.kind == TokenKind.EOF && token.pos < d.length) {
                 // An end-of-input character stopped javac before the end of the file.
-                leftover(bytes, at[gapPos], at[token.pos], out);
+                leftover(d, gapPos, token.pos, units, unreported, out);
+                units.add(token.pos, d.length);
                 line(out, "error", at[token.pos], bytes.length);
+                cutoff = Math.min(cutoff, token.pos);
                 break;
             }
-            leftover(bytes, at[gapPos], at[tokenStart], out);
+            if (token.kind == TokenKind.EOF && tokenizer.lineCommentAtEnd) {
+                // It begins where javac's last report (or token) ends.
+                units.add(gapPos, d.length);
+                line(out, "comment", at[gapPos], bytes.length);
+                break;
+            }
+            leftover(d, gapPos, tokenStart, units, unreported, out);
             if (token.kind == TokenKind.EOF) break;
+            units.add(token.pos, token.endPos);
             String kind = kindOf(token.kind);
             if (kind != null) line(out, kind, at[token.pos], at[token.endPos]);
+            if (token.kind == TokenKind.ERROR) cutoff = Math.min(cutoff, token.pos);
             done = token.endPos;
         }
+        // javac places some diagnostics at the end of what is wrong (a broken Unicode
+        // escape); the comparison must stop before whatever ends there.
         for (int i = 0; i < errors.positions.size; i++) {
             int p = Math.max(0, Math.min(errors.positions.data[i], d.length));
+            int lo = 0;
+            int hi = units.count();
+            while (lo < hi) {  // the first unit that ends at p or later
+                int mid = (lo + hi) >>> 1;
+                if (units.end(mid) < p) lo = mid + 1; else hi = mid;
+            }
+            if (lo < units.count() && units.start(lo) < p) p = units.start(lo);
             line(out, "error", at[p], at[p]);
+            cutoff = Math.min(cutoff, p);
+        }
+        // Past an error javac skips what it cannot read; before it, nothing is known to be
+        // skipped without a report.
+        for (int i = 0; i < unreported.count() && unreported.end(i) <= cutoff; i++) {
+            System.err.println("JavacSpans: " + currentFile + ": bytes " + at[unreported.start(i)] + " to "
+                    + at[unreported.end(i)] + " skipped by javac's tokenizer without a report");
+            unexplained++;
         }
     }
 
-    /**
-     * Bytes [from, to) that javac skipped without a report: a line comment runs to its line
-     * end; any other non-blank run is a comment of its own.
-     */
-    static void leftover(byte[] bytes, int from, int to, StringBuilder out) {
+    /** Chars [from, to) that javac skipped without a report: each non-blank run is a comment. */
+    static void leftover(Decoded d, int from, int to, Ranges units, Ranges unreported, StringBuilder out) {
         int i = from;
         while (i < to) {
-            while (i < to && isBlank(bytes[i])) i++;
+            while (i < to && isBlank(d.chars[i])) i++;
             int start = i;
-            boolean lineComment = i + 1 < to && bytes[i] == '/' && bytes[i + 1] == '/';
-            while (i < to && (lineComment ? bytes[i] != '\n' && bytes[i] != '\r' : !isBlank(bytes[i]))) i++;
+            while (i < to && !isBlank(d.chars[i])) i++;
             if (i > start) {
-                line(out, "comment", start, i);
-                if (!lineComment || i != bytes.length) {
-                    System.err.println("JavacSpans: " + currentFile + ": bytes " + start + " to " + i
-                            + " skipped by javac's tokenizer without a report");
-                    unexplained++;
-                }
+                units.add(start, i);
+                unreported.add(start, i);
+                line(out, "comment", d.byteAt[start], d.byteAt[i]);
             }
         }
     }

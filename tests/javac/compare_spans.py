@@ -6,23 +6,34 @@ finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpa
 says how javac's tokens are mapped), and the text the lexer delivers must be the file
 (modern_spans checks that itself), also when it reads a few bytes at a time. The
 hand-made edge cases in fixtures/ are compared in every run, and javac's view of them
-must also be the one written in fixtures/*.expected.
+must also be the one written in fixtures/*.expected. With --quillmark, every file is also
+converted with -modern, and the page read back (page_spans.py) must show the source and
+javac's spans, each cut at its line ends.
 
-    compare_spans.py --modern-spans BIN            a sample: every Nth file of src.zip
+    compare_spans.py --modern-spans BIN [--quillmark BIN]
+                                                   a sample: every Nth file of src.zip
     compare_spans.py --modern-spans BIN --all      every .java file of src.zip
     compare_spans.py --modern-spans BIN FILE...    the given files only
+    --soup N, --seed S                             N files of random token soup besides
+                                                   (token_soup.py; 0 for none)
 
 Reports the first difference of each file with its context and ends with a summary line;
 the status is 1 on any difference, 0 when all agree, 77 (skipped) when the JDK 17 or its
 sources are missing on a developer's machine. Under CI (CI set) a missing JDK fails.
 """
 import argparse
+import collections
+import concurrent.futures
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
+
+import page_spans
+import token_soup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
@@ -32,6 +43,8 @@ EXPORTS = ["--add-exports", "jdk.compiler/com.sun.tools.javac.parser=ALL-UNNAMED
 SKIP = 77
 SAMPLE_SIZE = 300
 CHUNK = 7  # bytes per read in the second run of the lexer
+SOUP_FILES = 300
+LONG_TOKEN_FILES = 8  # with the soup: files whose tokens outgrow every read and buffer
 
 
 def say(message):
@@ -49,8 +62,9 @@ def unavailable(message):
 
 def find_java(given):
     """The java launcher of a JDK 17: the reference is that release's tokenizer."""
-    candidates = [given] if given else []
-    candidates += sorted(glob.glob("/usr/lib/jvm/java-17-openjdk-*/bin/java"))
+    if given:
+        return given if os.access(given, os.X_OK) else None
+    candidates = sorted(glob.glob("/usr/lib/jvm/java-17-openjdk-*/bin/java"))
     home = os.environ.get("JAVA_HOME")
     if home:
         candidates.append(os.path.join(home, "bin", "java"))
@@ -132,18 +146,19 @@ def describe(data, span):
     return "%s %d %d %r" % (kind, start, end, text.decode("utf-8", "replace"))
 
 
-def compare_file(path, javac, modern):
-    """(spans compared, differing spans, first-difference report or None)."""
+def compare_file(path, javac, modern, label="modern"):
+    """(javac's spans compared, differing spans, first-difference report or None)."""
     j_spans, cutoff = javac
     m_spans = modern
     if cutoff is not None:
         # Where javac reports a lexical error it stops classifying; the -modern rules go
-        # on, so only what ends before the first error can be compared.
-        j_spans = [s for s in j_spans if s[2] <= cutoff]
-        m_spans = [s for s in m_spans if s[2] <= cutoff]
+        # on, so only what begins before the first error can be compared. javac's tokens
+        # there all end before it; a span of the lexer that runs on past it disagrees.
+        j_spans = [s for s in j_spans if s[1] < cutoff]
+        m_spans = [s for s in m_spans if s[1] < cutoff]
     differing = len(set(j_spans) ^ set(m_spans))
     if j_spans == m_spans:
-        return len(j_spans), 0, None
+        return j_spans, 0, None
     i = 0
     while i < len(j_spans) and i < len(m_spans) and j_spans[i] == m_spans[i]:
         i += 1
@@ -152,9 +167,47 @@ def compare_file(path, javac, modern):
     with open(path, "rb") as f:
         data = f.read()
     at = min(s[1] for s in (j, m) if s is not None)
-    report = "%s: first difference at byte %d\n  javac:  %s\n  modern: %s\n%s" % (
-        path, at, describe(data, j), describe(data, m), line_context(data, at))
-    return len(j_spans), max(differing, 1), report
+    report = "%s: first difference at byte %d\n  %-7s %s\n  %-7s %s\n%s" % (
+        path, at, "javac:", describe(data, j), label + ":", describe(data, m), line_context(data, at))
+    return j_spans, max(differing, 1), report
+
+
+def convert(quillmark, path, work):
+    """The -modern fragment of one file, or a message saying why there is none."""
+    result = subprocess.run([quillmark, path, "-", "-modern"], capture_output=True, cwd=work)
+    if result.returncode != 0:
+        return None, "quillmark -modern failed (status %d): %s" % (
+            result.returncode, result.stderr.decode("utf-8", "replace").strip())
+    return result.stdout, None
+
+
+def check_pages(quillmark, files, javac_files, work, show, keep):
+    """Every page's text is its source and its spans are javac's, cut at line ends.
+
+    (pieces compared, pages that disagree)."""
+    compared = bad = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        pages = pool.map(lambda p: convert(quillmark, p, work), files)
+        for path, (page, failure) in zip(files, pages):
+            with open(path, "rb") as f:
+                data = f.read()
+            problems = [failure] if failure else []
+            if page is not None:
+                text, pieces, problems = page_spans.read_page(page)
+                if text != data:
+                    at = next((i for i, (a, b) in enumerate(zip(text, data)) if a != b), min(len(text), len(data)))
+                    problems.append("the page text is not the source from byte %d on" % at)
+            report = None
+            if not problems and path in javac_files:
+                spans, cutoff = javac_files[path]
+                want = page_spans.line_pieces(data, spans)
+                got_spans, _, report = compare_file(path, (want, cutoff), pieces, "page")
+                compared += len(got_spans)
+            if problems or report:
+                bad += 1
+                if bad <= show:
+                    print(report or "%s: %s" % (keep(path), "; ".join(problems)), flush=True)
+    return compared, bad
 
 
 def visible(text):
@@ -171,6 +224,21 @@ def javac_view(path, spans, cutoff):
     if cutoff is not None:
         lines.append("error at byte %d" % cutoff)
     return lines
+
+
+EXPECTED_HEADER = ("# javac's tokenizer on %s: one span a line, KIND TEXT, control characters\n"
+                   "# shown as their pictures (line feed \u240a, carriage return \u240d).\n")
+
+
+def write_expected(javac_files):
+    """Writes down javac's view of each fixture, to be read over before it is committed."""
+    for path, (spans, cutoff) in javac_files.items():
+        if path.startswith(FIXTURES + os.sep):
+            expected_file = os.path.splitext(path)[0] + ".expected"
+            with open(expected_file, "w", encoding="utf-8") as f:
+                f.write(EXPECTED_HEADER % os.path.basename(path))
+                f.write("".join(l + "\n" for l in javac_view(path, spans, cutoff)))
+            say("wrote " + expected_file)
 
 
 def check_expected(javac_files):
@@ -207,9 +275,17 @@ def main():
     parser.add_argument("--every", type=int, help="every Nth file of src.zip (default: about %d files)" % SAMPLE_SIZE)
     parser.add_argument("--src-zip", help="the JDK sources (default: those of openjdk-17-source)")
     parser.add_argument("--java", help="java launcher of a JDK 17")
+    parser.add_argument("--quillmark", help="also compare what quillmark -modern writes, page by page")
     parser.add_argument("--show", type=int, default=20, help="files whose first difference is shown")
+    parser.add_argument("--soup", type=int, default=SOUP_FILES,
+                        help="files of random token soup compared too (default %(default)s)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the token soup")
+    parser.add_argument("--write-expected", action="store_true",
+                        help="write javac's view of the fixtures into their .expected files and stop")
     parser.add_argument("files", nargs="*", help="compare these files instead of the JDK's")
     args = parser.parse_args()
+    if args.quillmark:
+        args.quillmark = os.path.abspath(args.quillmark)  # it runs in a folder of its own
 
     java = find_java(args.java)
     if not java:
@@ -232,6 +308,13 @@ def main():
             every = 1 if args.all else (args.every or max(1, total // SAMPLE_SIZE))
             files = fixtures + extract(src_zip, every, os.path.join(work, "src"))
             where = "%s, %s" % (src_zip, "all files" if every == 1 else "every %dth file" % every)
+        soup = token_soup.write_soup_files(os.path.join(work, "soup"), args.soup, args.seed)
+        if args.soup:
+            soup += token_soup.write_long_token_files(os.path.join(work, "soup"), LONG_TOKEN_FILES, args.seed)
+        files += soup
+        if soup:
+            where += ", %d files of token soup (seed %d), %d of them with long tokens" % (
+                len(soup), args.seed, LONG_TOKEN_FILES)
         list_file = os.path.join(work, "files")
         with open(list_file, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in files))
@@ -244,6 +327,9 @@ def main():
         if status not in (0, 1) or not javac_out:
             say("FAILED: the javac tokenizer run failed (status %d)\n%s" % (status, javac_err))
             return 1
+        if args.write_expected:
+            write_expected(parse_spans(javac_out))
+            return 0
         status, modern_out, modern_err = run_tool([args.modern_spans], list_file)
         broken = [l for l in modern_err.splitlines() if l.strip()]
         if status not in (0, 1):
@@ -265,6 +351,20 @@ def main():
         for path in moved[:args.show]:
             say("%s: the spans differ when the lexer reads %d bytes at a time" % (path, CHUNK))
         compared = differing = mismatched = cut = 0
+        soup_set = set(soup)
+        kinds = collections.Counter()
+        soup_compared = 0
+        kept = []
+
+        def keep(path):
+            """The soup goes with the temporary folder: what disagreed is kept elsewhere."""
+            if path not in soup_set:
+                return path
+            if not kept:
+                kept.append(tempfile.mkdtemp(prefix="quillmark-javac-soup-"))
+            shutil.copy(path, kept[0])
+            return os.path.join(kept[0], os.path.basename(path))
+
         for path in files:
             if path not in javac_files or path not in modern_files:
                 say("FAILED: no spans of %s from %s" % (path, "javac" if path not in javac_files else "modern_spans"))
@@ -272,22 +372,38 @@ def main():
                 continue
             if javac_files[path][1] is not None:
                 cut += 1
-            n, d, report = compare_file(path, javac_files[path], modern_files[path])
-            compared += n
+            spans, d, report = compare_file(path, javac_files[path], modern_files[path])
+            compared += len(spans)
+            if path in soup_set:
+                soup_compared += len(spans)
+            kinds.update(kind for kind, _, _ in spans)
             differing += d
             if report:
                 mismatched += 1
+                report = report.replace(path, keep(path))
                 if mismatched <= args.show:
                     print(report, flush=True)
+        if soup:
+            size = sum(os.path.getsize(p) for p in soup)
+            before = sum(min(javac_files[p][1], os.path.getsize(p)) if javac_files.get(p, [0, None])[1] is not None
+                         else os.path.getsize(p) for p in soup)
+            say("token soup: %d files, %d javac spans compared; %d of %d bytes (%.0f%%) lie before "
+                "javac's first lexical error" % (len(soup), soup_compared, before, size, 100.0 * before / size))
         for line in (broken + javac_notes)[:args.show]:
             say(line)
         expected_failures = check_expected(javac_files)
+        pieces = bad_pages = 0
+        if args.quillmark:
+            pieces, bad_pages = check_pages(args.quillmark, files, javac_files, work, args.show, keep)
+            say("pages of quillmark -modern: %d files, %d javac span pieces (cut at line ends) compared, "
+                "%d pages that disagree" % (len(files), pieces, bad_pages))
 
     say("%d files, %d javac spans compared, %d differing spans in %d files, "
         "%d files whose text the lexer changed, %d files compared up to a javac lexical error, "
         "%d files whose spans depend on read sizes, %d stretches javac skipped unexplained"
         % (len(files), compared, differing, mismatched, len(broken), cut, len(moved), len(javac_notes)))
-    if mismatched or broken or moved or javac_notes or expected_failures:
+    say("javac's spans compared by kind: " + ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
+    if mismatched or broken or moved or javac_notes or expected_failures or bad_pages:
         say("FAILED")
         return 1
     say("passed")
