@@ -21,7 +21,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-DEFAULT_ZIP = "/usr/lib/jvm/java-17-openjdk-amd64/lib/src.zip"
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+from jdk_sources import find_src_zip  # noqa: E402
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's python3-html5lib lives there
 
 try:
@@ -84,7 +85,7 @@ def stylesheet_page(binary):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--src-zip", default=DEFAULT_ZIP)
+    parser.add_argument("--src-zip", help="the JDK sources (default: those of openjdk-17-source)")
     parser.add_argument("--sample", type=int, default=200, help="number of JDK files (default 200)")
     parser.add_argument("--all", action="store_true", help="every .java file of src.zip")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
@@ -96,8 +97,9 @@ def main():
         skip("no html5lib (python3-html5lib)")
     if shutil.which("tidy") is None:
         skip("no tidy")
-    if not os.path.exists(args.src_zip):
-        skip("no %s" % args.src_zip)
+    args.src_zip = find_src_zip(args.src_zip)
+    if args.src_zip is None:
+        skip("no src.zip of the JDK")
     binary = os.path.abspath(args.binary)
 
     inputs = []

@@ -35,6 +35,9 @@ import zipfile
 import page_spans
 import token_soup
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jdk_sources import find_src_zip  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 JAVAC_SPANS = os.path.join(HERE, "JavacSpans.java")
@@ -71,23 +74,6 @@ def find_java(given):
     for java in candidates:
         if java and os.access(java, os.X_OK) and os.access(os.path.join(os.path.dirname(java), "javac"), os.X_OK):
             return java
-    return None
-
-
-def find_src_zip(given):
-    if given:
-        return given if os.path.isfile(given) else None
-    try:
-        listed = subprocess.run(["dpkg", "-L", "openjdk-17-source"], capture_output=True,
-                                text=True).stdout.split()
-    except FileNotFoundError:
-        listed = []
-    # Some of the links the JDK packages ship point nowhere; only real files count.
-    candidates = [p for p in listed if p.endswith("/src.zip")]
-    candidates += sorted(glob.glob("/usr/lib/jvm/*17*/lib/src.zip"))
-    for path in candidates:
-        if os.path.isfile(path):
-            return os.path.realpath(path)
     return None
 
 
