@@ -58,13 +58,13 @@ const char* outputLabel(const char* outputName) { return outputName != nullptr ?
 int reportWriteError(const char* outputName) {
     message("Error in writing ");
     messageLine(outputLabel(outputName));
-    return exitFileError;
+    return kExitFileError;
 }
 
 int reportCreateError(const char* outputName) {
     message("Error in creating ");
     messageLine(outputLabel(outputName));
-    return exitFileError;
+    return kExitFileError;
 }
 
 // What "--help" and "--version" ask for goes to standard output, and its delivery is
@@ -74,7 +74,7 @@ int answer(std::initializer_list<Text> parts, bool stdoutClosed) {
     if (stdoutClosed) out.markFailed(EBADF);
     for (Text part : parts) out.write(part);
     out.flush();
-    return out.failed() ? reportWriteError(nullptr) : exitOk;
+    return out.failed() ? reportWriteError(nullptr) : kExitOk;
 }
 
 // Decimal text to int the way the C library reads it (white space, sign, digits up to
@@ -194,7 +194,7 @@ int writeStylesheetOnly(bool stdoutClosed) {
     outputStream = new OutputStream(1);
     if (stdoutClosed) outputStream->markFailed(EBADF);
     writeModernStylesheet();
-    return outputDelivered() ? exitOk : reportWriteError(nullptr);
+    return outputDelivered() ? kExitOk : reportWriteError(nullptr);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ int runQuillmark(int argc, char** argv) {
     messageLine(versionText);
     if (args == 1 && isHelpRequest(argv[1])) {
         message(usageText);
-        return exitOk;
+        return kExitOk;
     }
     if (args == 1 && is(argv[1], "--help")) return answer({usageText}, stdoutClosed);
     if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
@@ -223,7 +223,7 @@ int runQuillmark(int argc, char** argv) {
             message("\n\n");
             message("Error opening ");
             messageLine(argv[1]);
-            return exitFileError;
+            return kExitFileError;
         }
         inputFileName = copyText(argv[1]);
     }
@@ -277,5 +277,5 @@ int runQuillmark(int argc, char** argv) {
     if (document) conversion->writeFoot();
     if (!outputFinished(outputFd)) return reportWriteError(outputName);
     if (!footAfterDone) messageLine("done !");
-    return exitOk;
+    return kExitOk;
 }

@@ -98,7 +98,7 @@ void logThreads(const ParallelStats& stats) {
 
 void scannerFatal(const char* message) {
     errorLine(message);
-    std::exit(exitScannerFatal);
+    std::exit(kExitScannerFatal);
 }
 
 int runScanner() {

@@ -63,15 +63,15 @@ void checkShape(const Run& run, const std::string& expectedText) {
     bool textBlock = false;
     for (std::size_t i = 0; i < run.sink.events.size(); ++i) {
         const TokenEvent& e = run.sink.events[i];
-        if (e.type == TokenEvent::open) {
+        if (e.type == TokenEvent::Type::open) {
             inString = e.kind == TokenKind::string;
-            if (i + 1 == run.sink.events.size() || run.sink.events[i + 1].type != TokenEvent::text)
+            if (i + 1 == run.sink.events.size() || run.sink.events[i + 1].type != TokenEvent::Type::text)
                 fault("a token that does not begin with text", run.sink.render());
             const TokenEvent& first = run.sink.events[i + 1];
             textBlock = first.bytes[0] != '\'' && (first.bytes[0] != '"' || first.bytes.compare(0, 3, "\"\"\"") == 0);
-        } else if (e.type == TokenEvent::close) {
+        } else if (e.type == TokenEvent::Type::close) {
             inString = false;
-        } else if (e.type == TokenEvent::lineEnd && inString && !textBlock) {
+        } else if (e.type == TokenEvent::Type::lineEnd && inString && !textBlock) {
             fault("a line end inside a string or character literal", run.sink.render());
         }
     }

@@ -99,7 +99,7 @@ bool startsTag(const std::string& html, std::size_t at, std::size_t& length) {
     }
     static const char font[] = "<font color=";
     if (html.compare(at, sizeof font - 1, font) == 0) {
-        for (int i = 0; i < colourNameCount; ++i) {
+        for (int i = 0; i < kColourNameCount; ++i) {
             std::string value = colourNames[i].value;
             if (html.compare(at + sizeof font - 1, value.size() + 1, value + ">") == 0) {
                 length = sizeof font - 1 + value.size() + 1;

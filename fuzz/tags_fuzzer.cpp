@@ -94,7 +94,7 @@ private:
         while (pos_ < text_.size() && isTagSpace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
         std::size_t from = pos_;
         while (pos_ < text_.size() && !isTagSpace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-        std::string w = text_.substr(from, pos_ - from).substr(0, wordBufferSize - 1);  // cut to 255
+        std::string w = text_.substr(from, pos_ - from).substr(0, kWordBufferSize - 1);  // cut to 255
         return w.substr(0, w.find('\0'));  // a text ends at its first zero byte
     }
 

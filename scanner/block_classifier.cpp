@@ -30,7 +30,7 @@ constexpr ByteKinds makeByteKinds() {
     return t;
 }
 
-constexpr ByteKinds byteKinds = makeByteKinds();
+constexpr ByteKinds kByteKinds = makeByteKinds();
 
 constexpr unsigned char markKinds(MarkSet set) {
     return set == MarkSet::text               ? kMark | kQuoteOrStar
@@ -44,7 +44,7 @@ BlockMasks classifyBlockScalar(const char* p, MarkSet set) {
     const unsigned char marks = markKinds(set);
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; ++i) {
-        unsigned char kind = byteKinds.of[static_cast<unsigned char>(p[i])];
+        unsigned char kind = kByteKinds.of[static_cast<unsigned char>(p[i])];
         m.word |= static_cast<std::uint64_t>(kind & kWord) << i;
         m.marks |= static_cast<std::uint64_t>((kind & marks) != 0) << i;
     }
@@ -99,24 +99,22 @@ namespace {
 // A byte's class is lowNibble[c & 15] & highNibble[c >> 4]: each bit below stands for a
 // set of bytes that is a product of high and low nibbles, and bytes from 0x80 on get no
 // bit at all (the look-up yields zero for them). The mark set only changes the low table.
-enum : unsigned char {
-    nDigit = 0x01,       // high 3, low 0-9
-    nLetterLow = 0x02,   // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
-    nLetterHigh = 0x04,  // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
-    nUnderscore = 0x08,  // high 5, low 15
-    nControl = 0x10,     // high 0, low 0-13 (10, the line feed, if the set has it)
-    nPunctuation = 0x20, // high 2, low 15 ('/'), 2 and 10 ('"' and '*') if the set has them
-    nAngle = 0x40,       // high 3, low 12 and 14
-    nWordBits = nDigit | nLetterLow | nLetterHigh | nUnderscore,
-    nMarkBits = nControl | nPunctuation | nAngle,
-};
+constexpr unsigned char kDigit = 0x01;       // high 3, low 0-9
+constexpr unsigned char kLetterLow = 0x02;   // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
+constexpr unsigned char kLetterHigh = 0x04;  // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
+constexpr unsigned char kUnderscore = 0x08;  // high 5, low 15
+constexpr unsigned char kControl = 0x10;     // high 0, low 0-13 (10, the line feed, if the set has it)
+constexpr unsigned char kPunctuation = 0x20; // high 2, low 15 ('/'), 2 and 10 ('"' and '*') if the set has them
+constexpr unsigned char kAngle = 0x40;       // high 3, low 12 and 14
+constexpr unsigned char kWordBits = kDigit | kLetterLow | kLetterHigh | kUnderscore;
+constexpr unsigned char kMarkBits = kControl | kPunctuation | kAngle;
 
 constexpr unsigned char lowNibble(unsigned n, MarkSet set) {
     bool lineFeeds = set != MarkSet::text, quoteAndStar = set != MarkSet::lineComment;
     return static_cast<unsigned char>(
-        (n <= 9 ? nDigit : 0) | (n >= 1 ? nLetterLow : 0) | (n <= 10 ? nLetterHigh : 0) | (n == 15 ? nUnderscore : 0) |
-        (n <= 13 && (n != 10 || lineFeeds) ? nControl : 0) |
-        (n == 15 || (quoteAndStar && (n == 2 || n == 10)) ? nPunctuation : 0) | (n == 12 || n == 14 ? nAngle : 0));
+        (n <= 9 ? kDigit : 0) | (n >= 1 ? kLetterLow : 0) | (n <= 10 ? kLetterHigh : 0) | (n == 15 ? kUnderscore : 0) |
+        (n <= 13 && (n != 10 || lineFeeds) ? kControl : 0) |
+        (n == 15 || (quoteAndStar && (n == 2 || n == 10)) ? kPunctuation : 0) | (n == 12 || n == 14 ? kAngle : 0));
 }
 
 struct alignas(16) NibbleTable {
@@ -130,10 +128,10 @@ constexpr NibbleTable lowTable(MarkSet set) {
 }
 
 // By MarkSet.
-constexpr NibbleTable lowTables[3] = {lowTable(MarkSet::text), lowTable(MarkSet::textAndLineFeeds),
+constexpr NibbleTable kLowTables[3] = {lowTable(MarkSet::text), lowTable(MarkSet::textAndLineFeeds),
                                       lowTable(MarkSet::lineComment)};
-constexpr NibbleTable highTable = {{nControl, 0, nPunctuation, nDigit | nAngle, nLetterLow, nLetterHigh | nUnderscore,
-                                    nLetterLow, nLetterHigh}};
+constexpr NibbleTable kHighTable = {{kControl, 0, kPunctuation, kDigit | kAngle, kLetterLow, kLetterHigh | kUnderscore,
+                                    kLetterLow, kLetterHigh}};
 
 __attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of)));
@@ -142,11 +140,11 @@ __attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
 }  // namespace
 
 __attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, MarkSet set) {
-    const __m256i low = broadcast(lowTables[static_cast<unsigned>(set)]);
-    const __m256i high = broadcast(highTable);
+    const __m256i low = broadcast(kLowTables[static_cast<unsigned>(set)]);
+    const __m256i high = broadcast(kHighTable);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i wordBits = _mm256_set1_epi8(nWordBits);
-    const __m256i markBits = _mm256_set1_epi8(nMarkBits);
+    const __m256i wordBits = _mm256_set1_epi8(kWordBits);
+    const __m256i markBits = _mm256_set1_epi8(kMarkBits);
     const __m256i none = _mm256_setzero_si256();
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 32) {

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-const char* const javaKeywords[javaKeywordCount] = {
+const char* const javaKeywords[kJavaKeywordCount] = {
 #define JAVA_KEYWORD(word) word,
 #include "scanner/java_words.def"
 };
 
-const char* const javaTypeNames[javaTypeNameCount] = {
+const char* const javaTypeNames[kJavaTypeNameCount] = {
 #define JAVA_TYPE_NAME(word) word,
 #include "scanner/java_words.def"
 };
 
-const char* const javaModernKeywords[javaModernKeywordCount] = {
+const char* const javaModernKeywords[kJavaModernKeywordCount] = {
 #define MODERN_KEYWORD(word) word,
 #include "scanner/java_words.def"
 };
@@ -83,9 +83,9 @@ struct WordIndex {
     WordKind single[128] = {};  // words of one character, by that character
 
     explicit WordIndex(bool modern) {
-        add(javaKeywords, javaKeywordCount, WordKind::keyword);
-        add(javaTypeNames, javaTypeNameCount, WordKind::type);
-        if (modern) add(javaModernKeywords, javaModernKeywordCount, WordKind::keyword);
+        add(javaKeywords, kJavaKeywordCount, WordKind::keyword);
+        add(javaTypeNames, kJavaTypeNameCount, WordKind::type);
+        if (modern) add(javaModernKeywords, kJavaModernKeywordCount, WordKind::keyword);
     }
     void add(const char* const* words, int count, WordKind kind) {
         for (int i = 0; i < count; ++i) {

@@ -6,20 +6,20 @@
 #include <cstddef>
 
 #define JAVA_KEYWORD(word) +1
-constexpr int javaKeywordCount = 0
+constexpr int kJavaKeywordCount = 0
 #include "scanner/java_words.def"
     ;
 #define JAVA_TYPE_NAME(word) +1
-constexpr int javaTypeNameCount = 0
+constexpr int kJavaTypeNameCount = 0
 #include "scanner/java_words.def"
     ;
-extern const char* const javaKeywords[javaKeywordCount];
-extern const char* const javaTypeNames[javaTypeNameCount];
+extern const char* const javaKeywords[kJavaKeywordCount];
+extern const char* const javaTypeNames[kJavaTypeNameCount];
 #define MODERN_KEYWORD(word) +1
-constexpr int javaModernKeywordCount = 0
+constexpr int kJavaModernKeywordCount = 0
 #include "scanner/java_words.def"
     ;
-extern const char* const javaModernKeywords[javaModernKeywordCount];
+extern const char* const javaModernKeywords[kJavaModernKeywordCount];
 
 enum class WordKind { plain, keyword, type };
 

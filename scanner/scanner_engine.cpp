@@ -34,55 +34,59 @@ constexpr std::size_t kOverrun = kBlockBytes;  // readable slack after the senti
 static_assert(ScannerEngine::kLookahead >= kLookaheadSpan + kOverrun, "a look-ahead stays in the span");
 static_assert(ScannerEngine::kSpanSlack == 1 + kOverrun, "the sentinel and the block loads");
 
-enum ByteClass : unsigned char { cPlain, cLetter, cDigit, cSlash, cStar, cQuote, cLess, cGreater, cTab, cNewline, cDrop };
-
 }  // namespace
 
+enum class ByteClass : unsigned char { plain, letter, digit, slash, star, quote, less, greater, tab, newline, drop };
+
 struct ClassTable {
-    unsigned char of[256];
+    ByteClass of[256];
+};
+
+struct RunTable {
+    bool of[256];
 };
 
 namespace {
 
-// Bytes that a condition's rules treat alike. cPlain bytes are one-byte plain pieces that
+// Bytes that a condition's rules treat alike. ByteClass::plain bytes are one-byte plain pieces that
 // need no look-ahead, so runs of them are copied through in one write.
 constexpr ClassTable makeClasses(bool digits, bool star, bool quote) {
     ClassTable t{};
-    for (int c = 'a'; c <= 'z'; ++c) t.of[c] = cLetter;
-    for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = cLetter;
-    t.of[static_cast<unsigned char>('_')] = cLetter;
+    for (int c = 'a'; c <= 'z'; ++c) t.of[c] = ByteClass::letter;
+    for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = ByteClass::letter;
+    t.of[static_cast<unsigned char>('_')] = ByteClass::letter;
     if (digits)
-        for (int c = '0'; c <= '9'; ++c) t.of[c] = cDigit;
-    t.of[static_cast<unsigned char>('/')] = cSlash;
-    if (star) t.of[static_cast<unsigned char>('*')] = cStar;
-    if (quote) t.of[static_cast<unsigned char>('"')] = cQuote;
-    t.of[static_cast<unsigned char>('<')] = cLess;
-    t.of[static_cast<unsigned char>('>')] = cGreater;
-    t.of[static_cast<unsigned char>('\t')] = cTab;
-    t.of[static_cast<unsigned char>('\n')] = cNewline;
-    t.of[static_cast<unsigned char>('\r')] = cDrop;
-    t.of[0] = cDrop;
+        for (int c = '0'; c <= '9'; ++c) t.of[c] = ByteClass::digit;
+    t.of[static_cast<unsigned char>('/')] = ByteClass::slash;
+    if (star) t.of[static_cast<unsigned char>('*')] = ByteClass::star;
+    if (quote) t.of[static_cast<unsigned char>('"')] = ByteClass::quote;
+    t.of[static_cast<unsigned char>('<')] = ByteClass::less;
+    t.of[static_cast<unsigned char>('>')] = ByteClass::greater;
+    t.of[static_cast<unsigned char>('\t')] = ByteClass::tab;
+    t.of[static_cast<unsigned char>('\n')] = ByteClass::newline;
+    t.of[static_cast<unsigned char>('\r')] = ByteClass::drop;
+    t.of[0] = ByteClass::drop;
     return t;
 }
 
-constexpr ClassTable initialClasses = makeClasses(true, false, true);
-constexpr ClassTable blockClasses = makeClasses(false, true, false);
-constexpr ClassTable lineClasses = makeClasses(false, false, false);
-constexpr ClassTable stringClasses = makeClasses(false, false, true);
+constexpr ClassTable kInitialClasses = makeClasses(true, false, true);
+constexpr ClassTable kBlockClasses = makeClasses(false, true, false);
+constexpr ClassTable kLineClasses = makeClasses(false, false, false);
+constexpr ClassTable kStringClasses = makeClasses(false, false, true);
 
-constexpr ClassTable makeRunTable(bool letters) {
-    ClassTable t{};
-    for (int c = '0'; c <= '9'; ++c) t.of[c] = 1;
+constexpr RunTable makeRunTable(bool letters) {
+    RunTable t{};
+    for (int c = '0'; c <= '9'; ++c) t.of[c] = true;
     if (letters) {
-        for (int c = 'a'; c <= 'z'; ++c) t.of[c] = 1;
-        for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = 1;
-        t.of[static_cast<unsigned char>('_')] = 1;
+        for (int c = 'a'; c <= 'z'; ++c) t.of[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = true;
+        t.of[static_cast<unsigned char>('_')] = true;
     }
     return t;
 }
 
-constexpr ClassTable identifierChars = makeRunTable(true);
-constexpr ClassTable digitChars = makeRunTable(false);
+constexpr RunTable kIdentifierChars = makeRunTable(true);
+constexpr RunTable kDigitChars = makeRunTable(false);
 
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
@@ -161,7 +165,7 @@ inline const char* ScannerEngine::checkWord(const char* start, const char* end) 
     return end;
 }
 
-template <const ClassTable& chars>
+template <const RunTable& chars>
 inline const char* ScannerEngine::wordRun(const char* p) {
     const char* q = p + 1;
     while (chars.of[uc(*q)]) ++q;
@@ -255,13 +259,13 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
-inline const char* ScannerEngine::common(const char* p, unsigned char byteClass) {
+inline const char* ScannerEngine::common(const char* p, ByteClass byteClass) {
     flushRun(p);
     switch (byteClass) {
-        case cLess: readable::writePlain(*out_, Text(escapes.less, 4)); break;
-        case cGreater: readable::writePlain(*out_, Text(escapes.greater, 4)); break;
-        case cTab: writeTab(); break;
-        case cNewline: writeNewline(); break;
+        case ByteClass::less: readable::writePlain(*out_, Text(escapes.less, 4)); break;
+        case ByteClass::greater: readable::writePlain(*out_, Text(escapes.greater, 4)); break;
+        case ByteClass::tab: writeTab(); break;
+        case ByteClass::newline: writeNewline(); break;
         default: break;  // carriage return, zero byte: nothing is written
     }
     run_ = p + 1;
@@ -275,11 +279,11 @@ inline const char* ScannerEngine::common(const char* p, unsigned char byteClass)
 template <const ClassTable& classes>
 const char* ScannerEngine::wordsOfStretch(const char* p, const char* end) {
     while (p != nullptr && p < end && p < stop_) {
-        if (classes.of[uc(*p)] == cLetter) {
-            p = wordRun<identifierChars>(p);
+        if (classes.of[uc(*p)] == ByteClass::letter) {
+            p = wordRun<kIdentifierChars>(p);
         } else {
             do ++p;
-            while (classes.of[uc(*p)] == cPlain);
+            while (classes.of[uc(*p)] == ByteClass::plain);
         }
     }
     return p;
@@ -294,13 +298,13 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 // An identifier or a digit run at `p`, a word start in the block; letters right after
 // digits begin an identifier of their own.
 [[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char*& block, BlockMasks& m) {
-    if (initialClasses.of[uc(*p)] == cDigit) {
-        const char* q = wordRun<digitChars>(p);
+    if (kInitialClasses.of[uc(*p)] == ByteClass::digit) {
+        const char* q = wordRun<kDigitChars>(p);
         if (q == nullptr) return nullptr;
         flushRun(p);
         readable::writeNumber(*out_, Text(p, static_cast<std::size_t>(q - p)));
         run_ = p = q;
-        if (initialClasses.of[uc(*p)] != cLetter) return p;
+        if (kInitialClasses.of[uc(*p)] != ByteClass::letter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
             block = p;
             m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
@@ -331,7 +335,7 @@ void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
 
 template <StartCondition C>
 constexpr const ClassTable& classesOf() {
-    return C == INITIAL ? initialClasses : C == BLOCK_COMMENT ? blockClasses : C == LINE_COMMENT ? lineClasses : stringClasses;
+    return C == INITIAL ? kInitialClasses : C == BLOCK_COMMENT ? kBlockClasses : C == LINE_COMMENT ? kLineClasses : kStringClasses;
 }
 
 // The rules of the four start conditions, in one walk over the set bits of each block's
@@ -386,8 +390,8 @@ const char* ScannerEngine::scanIn(const char* p) {
             continue;
         }
         const char* q = block + __builtin_ctzll(todo);
-        unsigned char byteClass = classes.of[uc(*q)];
-        if (byteClass == cPlain) {  // a control byte the rules take as plain
+        ByteClass byteClass = classes.of[uc(*q)];
+        if (byteClass == ByteClass::plain) {  // a control byte the rules take as plain
             todo &= todo - 1;
             continue;
         }
@@ -396,7 +400,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             const char* r = wordsOfStretch<classes>(p, q);
             if (r != q) return r;  // stopped before q, or failed
         }
-        if (C == INITIAL && byteClass == cLetter) {
+        if (C == INITIAL && byteClass == ByteClass::letter) {
             // The usual identifier: it ends in this block, away from the buffered end.
             std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
             const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
@@ -416,8 +420,8 @@ const char* ScannerEngine::scanIn(const char* p) {
             return q;
         }
         switch (byteClass) {
-            case cLetter:
-            case cDigit: {
+            case ByteClass::letter:
+            case ByteClass::digit: {
                 const char* before = block;
                 p = word(q, block, m);
                 if (block != before) {  // the word ran into later blocks
@@ -426,7 +430,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                 }
                 break;
             }
-            case cSlash:
+            case ByteClass::slash:
                 if (q[1] == '*') {
                     p = slashStar(q);
                     if (p != nullptr && startCondition != C) return leave(p);
@@ -441,7 +445,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                     p = plainLookingAhead(q);
                 }
                 break;
-            case cStar:  // BLOCK_COMMENT only
+            case ByteClass::star:  // BLOCK_COMMENT only
                 if (q[1] == '/') {
                     flushRun(q);
                     readable::endComment(*out_, Text(q, 2));
@@ -450,7 +454,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                 }
                 p = plainLookingAhead(q);
                 break;
-            case cQuote:  // INITIAL and STRING_LITERAL
+            case ByteClass::quote:  // INITIAL and STRING_LITERAL
                 flushRun(q);
                 if (C == INITIAL) {
                     startCondition = STRING_LITERAL;
@@ -460,7 +464,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                     readable::endString(*out_, Text(q, 1));
                 }
                 return leave(run_ = q + 1);
-            case cNewline:
+            case ByteClass::newline:
                 if (C == LINE_COMMENT) {
                     // The line feed closes the comment inside its decoration, without a flush.
                     flushRun(q);

@@ -7,7 +7,9 @@
 #include "scanner/block_classifier.h"
 #include "support/text.h"
 
+enum class ByteClass : unsigned char;
 struct ClassTable;
+struct RunTable;
 class OutputStream;
 
 enum StartCondition { INITIAL, BLOCK_COMMENT, LINE_COMMENT, STRING_LITERAL };
@@ -70,14 +72,14 @@ private:
         if (static_cast<std::size_t>(dataEnd_ - block) < kBlockBytes) m.marks |= std::uint64_t(1) << (dataEnd_ - block);
         return m;
     }
-    template <const struct ClassTable& chars>
+    template <const struct RunTable& chars>
     const char* wordRun(const char* p);
     const char* checkWord(const char* start, const char* end);
     template <const struct ClassTable& classes>
     const char* wordsOfStretch(const char* p, const char* end);
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
-    const char* common(const char* p, unsigned char byteClass);
+    const char* common(const char* p, ByteClass byteClass);
     bool checkExamined(const char* start, const char* last);
     bool lookAtLine(const char* p);
     void writeOneLineComment(const char* from, const char* to);

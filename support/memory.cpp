@@ -13,7 +13,7 @@ namespace {
     static const char text[] = "Virtual memory exceeded in `new'\n";
     ssize_t ignored = ::write(2, text, sizeof text - 1);
     (void)ignored;
-    _exit(exitNoMemory);
+    _exit(kExitNoMemory);
 }
 
 }  // namespace

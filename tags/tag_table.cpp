@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const ColourName colourNames[colourNameCount] = {
+const ColourName colourNames[kColourNameCount] = {
     {"green", "#009900"},  {"red", "#FF0000"},    {"darkred", "#990000"},      {"blue", "#0000FF"},
     {"brown", "#9A1900"},  {"pink", "#CC33CC"},   {"yellow", "#FFCC00"},       {"cyan", "#66FFFF"},
     {"purple", "#993399"}, {"orange", "#FF6600"}, {"brightorange", "#FF9900"}, {"brightgreen", "#33CC00"},

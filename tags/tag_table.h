@@ -26,8 +26,8 @@ struct ColourName {
     const char* value;  // "#RRGGBB", written into HTML unchanged
 };
 
-constexpr int colourNameCount = 13;
-extern const ColourName colourNames[colourNameCount];
+constexpr int kColourNameCount = 13;
+extern const ColourName colourNames[kColourNameCount];
 
 /// The installed table, or null until the reader or the defaults install one.
 extern TagList* tagTable;

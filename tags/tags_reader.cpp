@@ -9,7 +9,7 @@
 #include "tags/tag_table.h"
 
 std::FILE* tagsInput = nullptr;
-char wordBuffer[wordBufferSize];
+char wordBuffer[kWordBufferSize];
 bool pendingComma = false;
 bool pendingSemicolon = false;
 int optionCount = 0;
@@ -28,7 +28,7 @@ void readWord() {
     while (c != EOF && isTagSpace(c));
     std::size_t n = 0;
     while (c != EOF && !isTagSpace(c)) {
-        if (n < wordBufferSize - 1) wordBuffer[n++] = static_cast<char>(c);
+        if (n < kWordBufferSize - 1) wordBuffer[n++] = static_cast<char>(c);
         c = std::getc(tagsInput);
     }
     wordBuffer[n] = '\0';

@@ -8,10 +8,10 @@
 
 enum TagToken { KIND, COLOUR, BOLD, ITALICS, UNDERLINE, COMMA, SEMICOLON, END };
 
-constexpr int wordBufferSize = 256;  // words of up to 255 characters and their terminator
+constexpr int kWordBufferSize = 256;  // words of up to 255 characters and their terminator
 
 extern std::FILE* tagsInput;
-extern char wordBuffer[wordBufferSize];
+extern char wordBuffer[kWordBufferSize];
 extern bool pendingComma;
 extern bool pendingSemicolon;
 extern int optionCount;

@@ -154,8 +154,8 @@ public:
             case 0:
             case 1:
             case 2: return fixed[below(sizeof fixed / sizeof *fixed)];
-            case 3: return javaKeywords[below(javaKeywordCount)];
-            case 4: return javaTypeNames[below(javaTypeNameCount)];
+            case 3: return javaKeywords[below(kJavaKeywordCount)];
+            case 4: return javaTypeNames[below(kJavaTypeNameCount)];
             case 5: return nearWord();
             case 6: return digits(1 + below(5));
             case 7: return identifier(1 + below(8));
@@ -168,7 +168,7 @@ public:
 
     // Words one step away from a listed one.
     std::string nearWord() {
-        std::string word = below(2) ? javaKeywords[below(javaKeywordCount)] : javaTypeNames[below(javaTypeNameCount)];
+        std::string word = below(2) ? javaKeywords[below(kJavaKeywordCount)] : javaTypeNames[below(kJavaTypeNameCount)];
         switch (below(5)) {
             case 0: return word + identifier(1);
             case 1: return "_" + word;

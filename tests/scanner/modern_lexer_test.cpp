@@ -143,7 +143,7 @@ TEST(ModernLexer, LineEndSplitAcrossReads) {
         Scan s = lex(input, 2);
         std::vector<std::string> ends;
         for (const TokenEvent& e : s.sink.events)
-            if (e.type == TokenEvent::lineEnd) ends.push_back(e.bytes);
+            if (e.type == TokenEvent::Type::lineEnd) ends.push_back(e.bytes);
         EXPECT_EQ(ends, std::vector<std::string>{"\r\n"}) << input;
         EXPECT_EQ(s.sink.source(), input);
     }

@@ -17,7 +17,13 @@ constexpr std::size_t kPieceSize = 8192;
 // reach this many.
 constexpr std::size_t kLimit = 8191;
 
-enum Condition : unsigned { initial = 1, blockComment = 2, lineComment = 4, stringLiteral = 8, all = 15 };
+// A set of start conditions, one bit each; a rule holds in those of its set.
+using Condition = unsigned;
+constexpr Condition kInitial = 1;
+constexpr Condition kBlockComment = 2;
+constexpr Condition kLineComment = 4;
+constexpr Condition kStringLiteral = 8;
+constexpr Condition kAllConditions = 15;
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -150,24 +156,24 @@ std::vector<Matcher> makeRules() {
     auto special = [&](Action action, unsigned conditions, Pattern pattern) {
         rules.push_back({action, conditions, pattern, ""});
     };
-    oneOf(Action::dropCarriageReturn, all, isCarriageReturn);
-    literal(Action::openBlockComment, all, "/*");
-    special(Action::oneLineComment, all, Pattern::oneLineComment);
-    literal(Action::closeBlockComment, blockComment, "*/");
-    literal(Action::openLineComment, initial, "//");
-    literal(Action::slashesInComment, lineComment, "//");
-    literal(Action::closeLineComment, lineComment, "\n");
-    literal(Action::lessThan, all, "<");
-    literal(Action::greaterThan, all, ">");
-    literal(Action::openString, initial, "\"");
-    literal(Action::closeString, stringLiteral, "\"");
-    for (const char* word : javaKeywords) literal(Action::keyword, initial, word);
-    for (const char* word : javaTypeNames) literal(Action::typeName, initial, word);
-    special(Action::number, initial, Pattern::digitRun);
-    special(Action::identifier, all, Pattern::identifier);
-    oneOf(Action::tab, all, isTab);
-    oneOf(Action::otherByte, all, isNotLineFeed);
-    oneOf(Action::lineFeed, all, isLineFeed);
+    oneOf(Action::dropCarriageReturn, kAllConditions, isCarriageReturn);
+    literal(Action::openBlockComment, kAllConditions, "/*");
+    special(Action::oneLineComment, kAllConditions, Pattern::oneLineComment);
+    literal(Action::closeBlockComment, kBlockComment, "*/");
+    literal(Action::openLineComment, kInitial, "//");
+    literal(Action::slashesInComment, kLineComment, "//");
+    literal(Action::closeLineComment, kLineComment, "\n");
+    literal(Action::lessThan, kAllConditions, "<");
+    literal(Action::greaterThan, kAllConditions, ">");
+    literal(Action::openString, kInitial, "\"");
+    literal(Action::closeString, kStringLiteral, "\"");
+    for (const char* word : javaKeywords) literal(Action::keyword, kInitial, word);
+    for (const char* word : javaTypeNames) literal(Action::typeName, kInitial, word);
+    special(Action::number, kInitial, Pattern::digitRun);
+    special(Action::identifier, kAllConditions, Pattern::identifier);
+    oneOf(Action::tab, kAllConditions, isTab);
+    oneOf(Action::otherByte, kAllConditions, isNotLineFeed);
+    oneOf(Action::lineFeed, kAllConditions, isLineFeed);
     return rules;
 }
 
@@ -207,31 +213,31 @@ void runAction(Action action, const std::string& tokenText, Condition& condition
     switch (action) {
         case Action::dropCarriageReturn: break;
         case Action::openBlockComment:
-            condition = blockComment;
+            condition = kBlockComment;
             beginComment(textOf(text));
             break;
         case Action::oneLineComment: writeComment(textOf(oneLineCommentText(tokenText))); break;
         case Action::closeBlockComment:
             endComment(textOf(text));
-            condition = initial;
+            condition = kInitial;
             break;
         case Action::openLineComment:
-            condition = lineComment;
+            condition = kLineComment;
             beginComment(textOf(text));
             break;
         case Action::slashesInComment: writePlain(textOf(text)); break;
         case Action::closeLineComment:
-            condition = initial;
+            condition = kInitial;
             endComment(textOf(text));
             break;
         case Action::lessThan: writePlain("&lt;"); break;
         case Action::greaterThan: writePlain("&gt;"); break;
         case Action::openString:
-            condition = stringLiteral;
+            condition = kStringLiteral;
             beginString(textOf(text));
             break;
         case Action::closeString:
-            condition = initial;
+            condition = kInitial;
             endString(textOf(text));
             break;
         case Action::keyword: writeKeyword(textOf(text)); break;
@@ -261,7 +267,7 @@ ScanStatus scanInto(const std::string& raw) {
     const std::size_t n = in.size();
     auto isPieceEnd = [&](std::size_t pos) { return pos == n || pos % kPieceSize == 0; };
 
-    Condition condition = initial;
+    Condition condition = kInitial;
     std::size_t at = 0;
     while (at < n) {
         // The attempt looks at `looked` while some active rule could still match longer.

@@ -9,7 +9,7 @@
 #include "scanner/modern_lexer.h"
 
 struct TokenEvent {
-    enum Type { text, open, close, lineEnd } type;
+    enum class Type { text, open, close, lineEnd } type;
     TokenKind kind;      // of an open
     std::string bytes;   // of a text or line end
 
@@ -38,26 +38,26 @@ public:
         for (std::size_t i = 0; i < t.size; ++i)
             if (t.data[i] == '\n' || t.data[i] == '\r') broken("a line end inside a text piece");
         if (open_) tokenHasText_ = true;
-        if (!events.empty() && events.back().type == TokenEvent::text) events.back().bytes.append(t.data, t.size);
-        else events.push_back({TokenEvent::text, TokenKind::keyword, std::string(t.data, t.size)});
+        if (!events.empty() && events.back().type == TokenEvent::Type::text) events.back().bytes.append(t.data, t.size);
+        else events.push_back({TokenEvent::Type::text, TokenKind::keyword, std::string(t.data, t.size)});
     }
     void open(TokenKind kind) override {
         if (open_) broken("open inside an open token");
         open_ = true;
         tokenHasText_ = false;
-        events.push_back({TokenEvent::open, kind, {}});
+        events.push_back({TokenEvent::Type::open, kind, {}});
     }
     void close() override {
         if (!open_) broken("close without open");
         if (!tokenHasText_) broken("a token without text");
         open_ = false;
-        events.push_back({TokenEvent::close, TokenKind::keyword, {}});
+        events.push_back({TokenEvent::Type::close, TokenKind::keyword, {}});
     }
     void lineEnd(Text t) override {
         std::string s(t.data, t.size);
         if (s != "\n" && s != "\r\n" && s != "\r") broken("a line end that is not one terminator");
         if (open_) tokenHasText_ = true;
-        events.push_back({TokenEvent::lineEnd, TokenKind::keyword, s});
+        events.push_back({TokenEvent::Type::lineEnd, TokenKind::keyword, s});
     }
     /// Call at the end of a scan.
     void finish() {
@@ -73,8 +73,8 @@ public:
     std::string render() const {
         std::string s;
         for (const TokenEvent& e : events) {
-            if (e.type == TokenEvent::open) s += std::string(1, kindLetter(e.kind)) + "{";
-            else if (e.type == TokenEvent::close) s += "}";
+            if (e.type == TokenEvent::Type::open) s += std::string(1, kindLetter(e.kind)) + "{";
+            else if (e.type == TokenEvent::Type::close) s += "}";
             else s += e.bytes;
         }
         return s;

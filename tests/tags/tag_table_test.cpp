@@ -49,7 +49,7 @@ TEST_F(TagTable, EmptyTableHasNoRows) {
 }
 
 TEST(ColourNames, TableOrderAndExactLookup) {
-    EXPECT_EQ(colourNameCount, 13);
+    EXPECT_EQ(kColourNameCount, 13);
     EXPECT_STREQ(colourNames[0].name, "green");
     EXPECT_STREQ(colourNames[12].value, "#000000");
     EXPECT_STREQ(findColour("brightgreen")->value, "#33CC00");
