@@ -150,7 +150,10 @@ bool writable(int fd) {
 // Truncating must never destroy the input it is about to be made from, even when the
 // name is swapped for it meanwhile: the file actually opened is compared, and only then
 // truncated. The file standard output already is (/dev/stdout, say) is written through
-// standard output as it stands, neither truncated nor rewound.
+// standard output as it stands, neither truncated nor rewound. An empty file is left
+// as it is: on ext4 a truncation marks the file to have all its data pushed to disk when
+// it is closed (for programs that rewrite a file in place), and a new output would then
+// wait at its close for the allocation of every block, a fifth of a large run.
 int openOutput(const char* name) {
     int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) return -1;
@@ -160,7 +163,7 @@ int openOutput(const char* name) {
         use = -1;
     } else if (sameFile(1, st) && writable(1)) {
         use = 1;
-    } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    } else if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
         use = -1;
     }
     if (use != fd) ::close(fd);
