@@ -20,7 +20,8 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
     startTag_ += ">";
     endTag_ = std::string("</") + tagName + ">";
     const auto* markup = dynamic_cast<const MarkupEmitter*>(inner);
-    if (inner != nullptr && typeid(*inner) != typeid(TextEmitter) && (markup == nullptr || markup->stackInner_ == nullptr))
+    if (inner != nullptr && typeid(*inner) != typeid(TextEmitter) &&
+        (markup == nullptr || markup->stackInner_ == nullptr))
         return;  // an inner of some other kind: its tags are asked for at each use
     stackInner_ = inner != nullptr ? inner : this;
     stackStart_ = startTag_ + (markup ? std::string(markup->start_.data, markup->start_.size) : "");
@@ -34,17 +35,13 @@ MarkupEmitter::MarkupEmitter(TextEmitter* innerEmitter, const char* tag, const c
 }
 
 void MarkupEmitter::openStyle() {
-    if (fixed_)
-        write(start_);
-    else
-        WrapEmitter::openStyle();
+    if (fixed_) write(start_);
+    else WrapEmitter::openStyle();
 }
 
 void MarkupEmitter::closeStyle() {
-    if (fixed_)
-        write(end_);
-    else
-        WrapEmitter::closeStyle();
+    if (fixed_) write(end_);
+    else WrapEmitter::closeStyle();
 }
 
 void MarkupEmitter::openWrap() { write(Text(startTag_.data(), startTag_.size())); }

@@ -49,22 +49,16 @@ public:
     // OutputStream::kReadAhead bytes from its start, as the scanner's input is, written to
     // `out`, which is `outputStream`.
     [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
-        if (fixed_)
-            out.writeReadable(start_, text, end_);
-        else
-            writeWhole(text);
+        if (fixed_) out.writeReadable(start_, text, end_);
+        else writeWhole(text);
     }
     [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
-        if (fixed_)
-            out.writeReadable(start_, text, noText());
-        else
-            openRun(text);
+        if (fixed_) out.writeReadable(start_, text, noText());
+        else openRun(text);
     }
     [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
-        if (fixed_)
-            out.writeReadable(text, end_, noText());
-        else
-            closeRun(text);
+        if (fixed_) out.writeReadable(text, end_, noText());
+        else closeRun(text);
     }
 
 protected:

@@ -57,7 +57,8 @@ Run lex(const std::string& input, std::size_t chunk, long failAfter) {
 
 void checkShape(const Run& run, const std::string& expectedText) {
     if (!run.sink.fault.empty()) fault(run.sink.fault.c_str());
-    if (run.sink.source() != expectedText) fault("the text handed on is not the input", expectedText, run.sink.source());
+    if (run.sink.source() != expectedText)
+        fault("the text handed on is not the input", expectedText, run.sink.source());
     // Literals other than text blocks end at their line end.
     bool inString = false;
     bool textBlock = false;

@@ -58,11 +58,23 @@ struct Reference {
             int options = 0;
             t = next();
             for (;;) {
-                if (t.token == BOLD) { echo += " - bold"; options |= bold; t = next(); }
-                else if (t.token == ITALICS) { echo += " - italics"; options |= italics; t = next(); }
-                else if (t.token == UNDERLINE) { echo += " - underline"; options |= underline; t = next(); }
-                else echo += " (no options) ";
-                if (t.token == COMMA) { t = next(); continue; }
+                if (t.token == BOLD) {
+                    echo += " - bold";
+                    options |= bold;
+                    t = next();
+                } else if (t.token == ITALICS) {
+                    echo += " - italics";
+                    options |= italics;
+                    t = next();
+                } else if (t.token == UNDERLINE) {
+                    echo += " - underline";
+                    options |= underline;
+                    t = next();
+                } else echo += " (no options) ";
+                if (t.token == COMMA) {
+                    t = next();
+                    continue;
+                }
                 if (t.token == SEMICOLON) break;
                 return error();
             }
@@ -99,8 +111,15 @@ private:
     }
 
     Tok next() {
-        if (comma_) { comma_ = false; return {COMMA, ""}; }
-        if (semicolon_) { semicolon_ = false; ++semicolons; return {SEMICOLON, ""}; }
+        if (comma_) {
+            comma_ = false;
+            return {COMMA, ""};
+        }
+        if (semicolon_) {
+            semicolon_ = false;
+            ++semicolons;
+            return {SEMICOLON, ""};
+        }
         std::string w = word();
         bool flagged = w.size() >= 2 && (w[1] == ',' || w[1] == ';');
         if (flagged) (w[1] == ',' ? comma_ : semicolon_) = true;
@@ -164,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = table != nullptr;
     const std::string messages = takeMessages();
 
-    if (ok != expectedOk) fault(ok ? "accepted a faulty file" : "rejected a good file", input, reference.echo, messages);
+    if (ok != expectedOk)
+        fault(ok ? "accepted a faulty file" : "rejected a good file", input, reference.echo, messages);
     if (messages != reference.echo) fault("the echo differs", input, reference.echo, messages);
     if (optionCount != reference.semicolons) fault("the semicolon count differs", input);
     if (tagTable != nullptr) fault("reading a file installed its table", input);

@@ -75,15 +75,14 @@ BlockMasks classifyBlockSse2(const char* p, MarkSet set) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Unsigned x <= n is min(x, n) == x.
         __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
-        __m128i marks = _mm_or_si128(
-            _mm_or_si128(control, _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, star))));
+        __m128i marks = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, slash),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, star))));
         __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), lowA);
         __m128i digit = _mm_sub_epi8(v, zero);
-        __m128i word = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letters), letter),
-                         _mm_cmpeq_epi8(_mm_min_epu8(digit, digits), digit)),
-            _mm_cmpeq_epi8(v, underscore));
+        __m128i word = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letters), letter),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(digit, digits), digit)),
+                                    _mm_cmpeq_epi8(v, underscore));
         m.marks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marks))) << i;
         m.word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word))) << i;
     }
@@ -99,22 +98,22 @@ namespace {
 // A byte's class is lowNibble[c & 15] & highNibble[c >> 4]: each bit below stands for a
 // set of bytes that is a product of high and low nibbles, and bytes from 0x80 on get no
 // bit at all (the look-up yields zero for them). The mark set only changes the low table.
-constexpr unsigned char kDigit = 0x01;       // high 3, low 0-9
-constexpr unsigned char kLetterLow = 0x02;   // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
-constexpr unsigned char kLetterHigh = 0x04;  // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
-constexpr unsigned char kUnderscore = 0x08;  // high 5, low 15
-constexpr unsigned char kControl = 0x10;     // high 0, low 0-13 (10, the line feed, if the set has it)
-constexpr unsigned char kPunctuation = 0x20; // high 2, low 15 ('/'), 2 and 10 ('"' and '*') if the set has them
-constexpr unsigned char kAngle = 0x40;       // high 3, low 12 and 14
+constexpr unsigned char kDigit = 0x01;        // high 3, low 0-9
+constexpr unsigned char kLetterLow = 0x02;    // high 4 or 6, low 1-15: 'A'-'O', 'a'-'o'
+constexpr unsigned char kLetterHigh = 0x04;   // high 5 or 7, low 0-10: 'P'-'Z', 'p'-'z'
+constexpr unsigned char kUnderscore = 0x08;   // high 5, low 15
+constexpr unsigned char kControl = 0x10;      // high 0, low 0-13 (10, the line feed, if the set has it)
+constexpr unsigned char kPunctuation = 0x20;  // high 2, low 15 ('/'), 2 and 10 ('"' and '*') if the set has them
+constexpr unsigned char kAngle = 0x40;        // high 3, low 12 and 14
 constexpr unsigned char kWordBits = kDigit | kLetterLow | kLetterHigh | kUnderscore;
 constexpr unsigned char kMarkBits = kControl | kPunctuation | kAngle;
 
 constexpr unsigned char lowNibble(unsigned n, MarkSet set) {
     bool lineFeeds = set != MarkSet::text, quoteAndStar = set != MarkSet::lineComment;
-    return static_cast<unsigned char>(
-        (n <= 9 ? kDigit : 0) | (n >= 1 ? kLetterLow : 0) | (n <= 10 ? kLetterHigh : 0) | (n == 15 ? kUnderscore : 0) |
-        (n <= 13 && (n != 10 || lineFeeds) ? kControl : 0) |
-        (n == 15 || (quoteAndStar && (n == 2 || n == 10)) ? kPunctuation : 0) | (n == 12 || n == 14 ? kAngle : 0));
+    return static_cast<unsigned char>((n <= 9 ? kDigit : 0) | (n >= 1 ? kLetterLow : 0) | (n <= 10 ? kLetterHigh : 0) |
+                                      (n == 15 ? kUnderscore : 0) | (n <= 13 && (n != 10 || lineFeeds) ? kControl : 0) |
+                                      (n == 15 || (quoteAndStar && (n == 2 || n == 10)) ? kPunctuation : 0) |
+                                      (n == 12 || n == 14 ? kAngle : 0));
 }
 
 struct alignas(16) NibbleTable {
@@ -129,9 +128,9 @@ constexpr NibbleTable lowTable(MarkSet set) {
 
 // By MarkSet.
 constexpr NibbleTable kLowTables[3] = {lowTable(MarkSet::text), lowTable(MarkSet::textAndLineFeeds),
-                                      lowTable(MarkSet::lineComment)};
-constexpr NibbleTable kHighTable = {{kControl, 0, kPunctuation, kDigit | kAngle, kLetterLow, kLetterHigh | kUnderscore,
-                                    kLetterLow, kLetterHigh}};
+                                       lowTable(MarkSet::lineComment)};
+constexpr NibbleTable kHighTable = {
+    {kControl, 0, kPunctuation, kDigit | kAngle, kLetterLow, kLetterHigh | kUnderscore, kLetterLow, kLetterHigh}};
 
 __attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of)));
@@ -152,8 +151,10 @@ __attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, Mark
         // A byte with its top bit set selects zero from the low table.
         __m256i kind = _mm256_and_si256(_mm256_shuffle_epi8(low, v),
                                         _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-        unsigned notWord = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, wordBits), none)));
-        unsigned notMark = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, markBits), none)));
+        unsigned notWord = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, wordBits), none)));
+        unsigned notMark = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, markBits), none)));
         m.word |= static_cast<std::uint64_t>(~notWord) << i;
         m.marks |= static_cast<std::uint64_t>(~notMark) << i;
     }

@@ -93,10 +93,10 @@ private:
     std::condition_variable workReady_;
     std::condition_variable chunkWritten_;  // for the reading thread
     bool readerWaiting_ = false;
-    std::size_t submitted_ = 0;     // chunks handed to the workers
-    std::size_t claimed_ = 0;       // chunks a worker has taken
+    std::size_t submitted_ = 0;              // chunks handed to the workers
+    std::size_t claimed_ = 0;                // chunks a worker has taken
     std::atomic<std::size_t> committed_{0};  // chunks written; changed under the lock
-    StartCondition condition_ = INITIAL;  // the true condition where chunk committed_ starts
+    StartCondition condition_ = INITIAL;     // the true condition where chunk committed_ starts
     ScanStatus failure_ = ScanStatus::done;
     bool stopping_ = false;
 
@@ -313,8 +313,7 @@ void ParallelScan::adjustChunkSize(const Chunk& chunk) {
     wanted_.store(wanted, std::memory_order_relaxed);
 }
 
-ScanStatus ParallelScan::finishAlone(Chunk& chunk, ScannerEngine& engine, std::size_t from,
-                                     StartCondition& condition) {
+ScanStatus ParallelScan::finishAlone(Chunk& chunk, ScannerEngine& engine, std::size_t from, StartCondition& condition) {
     const ScannerEngine::Span span = spanOf(chunk);
     const char* p = span.begin + from;
     return engine.convert(span, p, span.end, condition);

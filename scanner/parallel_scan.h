@@ -24,11 +24,11 @@ class TextInput;
 // else needs. Memory is taken when the run starts and grows with the workers: with five,
 // six chunks in flight and five output buffers, about 4.5 MB besides one thread's.
 struct ParallelPlan {
-    int workers = 1;                       // threads converting chunks, besides the caller
-    int chunksInFlight = 0;                // 0: one more than the workers
-    std::size_t chunkSize = 256 * 1024;    // cleaned input a chunk asks for
-    std::size_t lineLimit = 64 * 1024;     // at most TextInput::kRawSize
-    std::size_t checkpointGap = 1024;      // input between two checkpoints, at least
+    int workers = 1;                     // threads converting chunks, besides the caller
+    int chunksInFlight = 0;              // 0: one more than the workers
+    std::size_t chunkSize = 256 * 1024;  // cleaned input a chunk asks for
+    std::size_t lineLimit = 64 * 1024;   // at most TextInput::kRawSize
+    std::size_t checkpointGap = 1024;    // input between two checkpoints, at least
     std::size_t outputCapacity = 512 * 1024;
 };
 

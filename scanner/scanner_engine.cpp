@@ -246,12 +246,9 @@ void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
         char c = *q;
         if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
-        if (c == '<')
-            readable::writePlain(*out_, Text(escapes.less, 4));
-        else if (c == '>')
-            readable::writePlain(*out_, Text(escapes.greater, 4));
-        else if (c == '\t')
-            writeTab();
+        if (c == '<') readable::writePlain(*out_, Text(escapes.less, 4));
+        else if (c == '>') readable::writePlain(*out_, Text(escapes.greater, 4));
+        else if (c == '\t') writeTab();
         pending = q + 1;
     }
     writePlainRun(pending, to);
@@ -335,7 +332,10 @@ void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
 
 template <StartCondition C>
 constexpr const ClassTable& classesOf() {
-    return C == INITIAL ? kInitialClasses : C == BLOCK_COMMENT ? kBlockClasses : C == LINE_COMMENT ? kLineClasses : kStringClasses;
+    return C == INITIAL         ? kInitialClasses
+           : C == BLOCK_COMMENT ? kBlockClasses
+           : C == LINE_COMMENT  ? kLineClasses
+                                : kStringClasses;
 }
 
 // The rules of the four start conditions, in one walk over the set bits of each block's
@@ -362,10 +362,13 @@ const char* ScannerEngine::scanIn(const char* p) {
     // Unwatched, a line feed is one more byte of the plain run, except where it ends a
     // line comment.
     const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
-    const MarkSet set = C == LINE_COMMENT ? MarkSet::lineComment : lineFeeds ? MarkSet::textAndLineFeeds : MarkSet::text;
+    const MarkSet set = C == LINE_COMMENT ? MarkSet::lineComment
+                        : lineFeeds       ? MarkSet::textAndLineFeeds
+                                          : MarkSet::text;
     const char* block = p;
     BlockMasks m;
-    if (keptBlock_ != nullptr && keptSet_ == set && p >= keptBlock_ && p - keptBlock_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
+    if (keptBlock_ != nullptr && keptSet_ == set && p >= keptBlock_ &&
+        p - keptBlock_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
         block = keptBlock_;
         m = keptMasks_;
     } else {
@@ -395,8 +398,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             todo &= todo - 1;
             continue;
         }
-        if (C != INITIAL && p < q &&
-            (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
+        if (C != INITIAL && p < q && (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
             const char* r = wordsOfStretch<classes>(p, q);
             if (r != q) return r;  // stopped before q, or failed
         }

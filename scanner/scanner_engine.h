@@ -98,22 +98,22 @@ private:
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
     BlockClassifier classify_ = chosenBlockClassifier();
-    OutputStream* out_ = nullptr;     // outputStream while a call converts
-    bool foldLines_ = false;          // line feeds go out inside plain runs (no one watches)
+    OutputStream* out_ = nullptr;  // outputStream while a call converts
+    bool foldLines_ = false;       // line feeds go out inside plain runs (no one watches)
     // The block a walk left when the condition changed: the next one starts inside it,
     // and with the same mark set (all but line comments share one) needs no new look.
     const char* keptBlock_ = nullptr;
     BlockMasks keptMasks_{0, 0};
     MarkSet keptSet_ = MarkSet::text;
     StartCondition startCondition = INITIAL;
-    char* inputBuffer_ = nullptr;     // the span being converted
-    const char* dataEnd_ = nullptr;   // one past the span; a '\n' sentinel sits there
-    const char* stop_ = nullptr;      // no match starts at or after it in this call
-    const char* run_ = nullptr;       // plain text not written yet, from here to the current position
-    Pos base_ = 0;                    // input offset of inputBuffer_[0]
-    Pos inputEnd_ = 0;                // length of the whole input, once ended
+    char* inputBuffer_ = nullptr;    // the span being converted
+    const char* dataEnd_ = nullptr;  // one past the span; a '\n' sentinel sits there
+    const char* stop_ = nullptr;     // no match starts at or after it in this call
+    const char* run_ = nullptr;      // plain text not written yet, from here to the current position
+    Pos base_ = 0;                   // input offset of inputBuffer_[0]
+    Pos inputEnd_ = 0;               // length of the whole input, once ended
     bool ended_ = false;
-    bool failing_ = false;            // the input ended by a read error
+    bool failing_ = false;  // the input ended by a read error
     ScanStatus status_ = ScanStatus::done;
 
     // What the look-ahead of a "/*" found on its line, shared by every later "/*" there.

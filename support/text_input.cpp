@@ -82,7 +82,8 @@ std::size_t TextInput::read(char* dst, std::size_t max) {
         const char* from = raw_ + rawPos_;
         std::size_t take = rawLen_ - rawPos_;
         if (take > max - got) take = max - got;
-        if (const void* cr = std::memchr(from, '\r', take)) take = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        if (const void* cr = std::memchr(from, '\r', take))
+            take = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
         bool lineDone = false;
         if (interactive_) {
             if (const void* nl = std::memchr(from, '\n', take)) {

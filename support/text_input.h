@@ -47,7 +47,7 @@ private:
 
     ByteSource& source_;
     bool interactive_;
-    bool ended_ = false;   // byte 26 seen, or the source reported its end
+    bool ended_ = false;  // byte 26 seen, or the source reported its end
     bool failed_ = false;
     char raw_[kRawSize];
     std::size_t rawPos_ = 0;

@@ -125,9 +125,21 @@ bool parseTags() {
         token = nextTagToken(&word);
         for (;;) {
             switch (token) {
-                case BOLD: message(" - bold"); options |= bold; token = nextTagToken(&word); break;
-                case ITALICS: message(" - italics"); options |= italics; token = nextTagToken(&word); break;
-                case UNDERLINE: message(" - underline"); options |= underline; token = nextTagToken(&word); break;
+                case BOLD:
+                    message(" - bold");
+                    options |= bold;
+                    token = nextTagToken(&word);
+                    break;
+                case ITALICS:
+                    message(" - italics");
+                    options |= italics;
+                    token = nextTagToken(&word);
+                    break;
+                case UNDERLINE:
+                    message(" - underline");
+                    options |= underline;
+                    token = nextTagToken(&word);
+                    break;
                 default: message(" (no options) "); break;
             }
             if (token == COMMA) {

@@ -25,11 +25,11 @@ protected:
 
 TEST_F(EmitterSet, DecorationFollowsTheTags) {
     auto* list = new TagList;
-    list->append(entry("keyword", nullptr, 0));                           // neither colour nor options
-    list->append(entry("type", nullptr, bold | underline));               // options without colour
+    list->append(entry("keyword", nullptr, 0));              // neither colour nor options
+    list->append(entry("type", nullptr, bold | underline));  // options without colour
     list->append(entry("number", nullptr, italics));
-    list->append(entry("string", "red", bold | italics | underline));     // everything
-    setTagList(list);                                                     // "comment" has no row
+    list->append(entry("string", "red", bold | italics | underline));  // everything
+    setTagList(list);                                                  // "comment" has no row
     HtmlCapture out;
     writeKeyword("if");
     writeType("int");
@@ -91,8 +91,12 @@ std::string head(const char* title) {
     std::string credit = "\nby " QUILLMARK_TEST_AUTHOR ", " QUILLMARK_TEST_CONTACT;
     return "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<html>\n<head>\n"
            "<meta http-equiv=\"Content-Type\"\ncontent=\"text/html; charset=iso-8859-1\">\n"
-           "<meta name=\"GENERATOR\" content=\"quillmark v. 1.1" + credit + "\">\n"
-           "<title>" + std::string(title) + "</title>\n</head>\n"
+           "<meta name=\"GENERATOR\" content=\"quillmark v. 1.1" +
+           credit +
+           "\">\n"
+           "<title>" +
+           std::string(title) +
+           "</title>\n</head>\n"
            "<body bgcolor=\"#FFFFFF\" text=\"#000000\" link=\"#0000EE\"\nvlink=\"#551A8B\" alink=\"#FF0000\">\n";
 }
 

@@ -25,17 +25,17 @@ std::string render(const std::string& script, int tabs = 0) {
         char c = script[i];
         if (c == '[' || c == ']' || c == '|' || c == '~' || c == '^' || c == '`') flush();
         switch (c) {
-        case '[': {
-            std::string kinds = "ktscn";
-            sink.open(modernKinds[kinds.find(script[++i])].kind);
-            break;
-        }
-        case ']': sink.close(); break;
-        case '|': sink.lineEnd(Text("\n", 1)); break;
-        case '~': sink.lineEnd(Text("\r\n", 2)); break;
-        case '^': sink.lineEnd(Text("\r", 1)); break;
-        case '`': break;
-        default: piece += c;
+            case '[': {
+                std::string kinds = "ktscn";
+                sink.open(modernKinds[kinds.find(script[++i])].kind);
+                break;
+            }
+            case ']': sink.close(); break;
+            case '|': sink.lineEnd(Text("\n", 1)); break;
+            case '~': sink.lineEnd(Text("\r\n", 2)); break;
+            case '^': sink.lineEnd(Text("\r", 1)); break;
+            case '`': break;
+            default: piece += c;
         }
     }
     flush();
@@ -57,8 +57,7 @@ TEST(ModernHtml, Cases) {
         {"a token", "[kint] x|y", "<a id=L1></a><span class=k>int</span> x\n<a id=L2></a>y"},
         {"adjacent tokens are two spans", "[tint][n1]", "<a id=L1></a><span class=t>int</span><span class=n>1</span>"},
         {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1></a><span class=s>\"ab\"</span>"},
-        {"a token over lines is closed and reopened; an empty line inside stays empty",
-         "[c/* a||  b */]",
+        {"a token over lines is closed and reopened; an empty line inside stays empty", "[c/* a||  b */]",
          "<a id=L1></a><span class=c>/* a</span>\n<a id=L2></a>\n<a id=L3></a><span class=c>  b */</span>"},
         {"a token that ends at a line end leaves the next line plain", "[c// x]|y",
          "<a id=L1></a><span class=c>// x</span>\n<a id=L2></a>y"},
@@ -67,7 +66,8 @@ TEST(ModernHtml, Cases) {
         {"forbidden controls as their pictures", std::string("\0\x01\x08\x0b\x0e\x1f\x7f", 7),
          "<a id=L1></a>&#x2400;&#x2401;&#x2408;&#x240B;&#x240E;&#x241F;&#x2421;"},
         {"tab and form feed stay", "\t\f", "<a id=L1></a>\t\f"},
-        {"UTF-8 and invalid bytes as they are", "\xc3\xa4\xe2\x82\xac\xff\xc3", "<a id=L1></a>\xc3\xa4\xe2\x82\xac\xff\xc3"},
+        {"UTF-8 and invalid bytes as they are", "\xc3\xa4\xe2\x82\xac\xff\xc3",
+         "<a id=L1></a>\xc3\xa4\xe2\x82\xac\xff\xc3"},
         {"terminators as they stand", "a~b^c|", "<a id=L1></a>a\r\n<a id=L2></a>b\r<a id=L3></a>c\n"},
     };
     for (const SinkCase& c : cases) EXPECT_EQ(render(c.script), c.html) << c.name;
@@ -80,7 +80,8 @@ std::string naiveText(const std::string& text, int tabs) {
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
-        else if (c == '\t') out += tabs == 0 ? std::string("\t") : std::string(static_cast<std::size_t>(tabs > 0 ? tabs : 0), ' ');
+        else if (c == '\t')
+            out += tabs == 0 ? std::string("\t") : std::string(static_cast<std::size_t>(tabs > 0 ? tabs : 0), ' ');
         else if ((c < 0x20 && c != '\n' && c != '\f' && c != '\r') || c == 0x7F) {
             char ref[16];
             std::snprintf(ref, sizeof ref, "&#x24%02X;", c == 0x7F ? 0x21 : c);
@@ -119,9 +120,7 @@ TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
     }
 }
 
-TEST(ModernHtml, TabsFollowTheTabWidth) {
-    EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1></a><span class=c>   </span>   ");
-}
+TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1></a><span class=c>   </span>   "); }
 
 TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
     std::string script;
@@ -150,10 +149,10 @@ TEST(ModernHtml, StylesheetRulesFollowTheTags) {
         e->options = options;
         list->append(e);
     };
-    add("keyword", nullptr, 0);                            // neither colour nor options: no rule
-    add("type", nullptr, bold | underline);                // options without colour
-    add("string", "red", bold | italics | underline);      // everything
-    add("comment", "brown", italics);                      // "number" has no row: no rule
+    add("keyword", nullptr, 0);                        // neither colour nor options: no rule
+    add("type", nullptr, bold | underline);            // options without colour
+    add("string", "red", bold | italics | underline);  // everything
+    add("comment", "brown", italics);                  // "number" has no row: no rule
     setTagList(list);
     HtmlCapture out;
     writeModernStylesheet();
@@ -162,7 +161,8 @@ TEST(ModernHtml, StylesheetRulesFollowTheTags) {
     EXPECT_EQ(css.find("pre.qm .k"), std::string::npos);
     EXPECT_EQ(css.find("pre.qm .n"), std::string::npos);
     EXPECT_NE(css.find("pre.qm .t { font-weight: bold; text-decoration: underline; }\n"), std::string::npos);
-    EXPECT_NE(css.find("pre.qm .s { color: #FF0000; font-weight: bold; font-style: italic; text-decoration: underline; }\n"),
+    EXPECT_NE(css.find(
+                  "pre.qm .s { color: #FF0000; font-weight: bold; font-style: italic; text-decoration: underline; }\n"),
               std::string::npos);
     EXPECT_NE(css.find("pre.qm .c { color: #9A1900; font-style: italic; }\n"), std::string::npos);
 }

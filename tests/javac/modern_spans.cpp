@@ -31,11 +31,11 @@ namespace {
 
 const char* kindName(TokenKind kind) {
     switch (kind) {
-    case TokenKind::keyword: return "keyword";
-    case TokenKind::type: return "type";
-    case TokenKind::string: return "string";
-    case TokenKind::comment: return "comment";
-    case TokenKind::number: return "number";
+        case TokenKind::keyword: return "keyword";
+        case TokenKind::type: return "type";
+        case TokenKind::string: return "string";
+        case TokenKind::comment: return "comment";
+        case TokenKind::number: return "number";
     }
     return "?";
 }
@@ -93,8 +93,7 @@ public:
 
 private:
     void take(Text piece, const char* what) {
-        if (at_ + piece.size > bytes_.size() ||
-            std::memcmp(piece.data, bytes_.data() + at_, piece.size) != 0) {
+        if (at_ + piece.size > bytes_.size() || std::memcmp(piece.data, bytes_.data() + at_, piece.size) != 0) {
             std::string m = std::string("a ") + what + " that differs from the file";
             return fail(m.c_str());
         }
@@ -122,9 +121,7 @@ private:
 class ChunkedSource : public ByteSource {
 public:
     ChunkedSource(ByteSource& inner, std::size_t limit) : inner_(inner), limit_(limit) {}
-    long read(char* buffer, std::size_t size) override {
-        return inner_.read(buffer, size < limit_ ? size : limit_);
-    }
+    long read(char* buffer, std::size_t size) override { return inner_.read(buffer, size < limit_ ? size : limit_); }
 
 private:
     ByteSource& inner_;

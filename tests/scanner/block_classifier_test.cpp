@@ -64,7 +64,8 @@ TEST(BlockClassifier, VectorMasksEqualScalarOnes) {
     std::vector<char> buffer(kBlockBytes + 32);
     for (int round = 0; round < 20000; ++round) {
         for (char& c : buffer)
-            c = random() % 3 == 0 ? static_cast<char>(random() & 0xFF) : interesting[random() % (sizeof interesting - 1)];
+            c = random() % 3 == 0 ? static_cast<char>(random() & 0xFF)
+                                  : interesting[random() % (sizeof interesting - 1)];
         const char* block = buffer.data() + random() % 32;
         MarkSet set = sets[round % 3];
         BlockMasks want = classifyBlockScalar(block, set);

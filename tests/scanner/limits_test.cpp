@@ -107,7 +107,8 @@ std::vector<Limit> limitCases() {
     add("SlashStarLineToTrueEnd", spaces(100) + shortComment + spaces(8184), tooLarge, spaces(100));
     add("SlashStarLineShortOfTrueEnd", spaces(100) + shortComment + spaces(8183), ok,
         spaces(100) + shortHtml + spaces(8183));
-    add("SlashStarLineWithZeroAtLimit", spaces(100) + shortComment + spaces(8184) + zero + "b\n", tooLarge, spaces(100));
+    add("SlashStarLineWithZeroAtLimit", spaces(100) + shortComment + spaces(8184) + zero + "b\n", tooLarge,
+        spaces(100));
     add("SlashStarLineWithZeroShortOfLimit", spaces(100) + shortComment + spaces(8183) + zero + "b\n", ok,
         spaces(100) + shortHtml + spaces(8183) + "b\n");
 
@@ -117,8 +118,7 @@ std::vector<Limit> limitCases() {
     add("OneLineComment8192", spaces(2) + "/*" + spaces(8188) + "*/\n", tooLarge, spaces(2));
     // A line of "/*" is closed by its last "*/" pair.
     add("RepeatedOpenersToPieceEnd", repeated("/*", 4096) + "\n", tooLarge, "");
-    add("RepeatedOpenersShortOfPieceEnd", repeated("/*", 4095) + "\n", ok,
-        "<c>" + repeated("/*", 4094) + "/</c>*\n");
+    add("RepeatedOpenersShortOfPieceEnd", repeated("/*", 4095) + "\n", ok, "<c>" + repeated("/*", 4094) + "/</c>*\n");
     add("RepeatedOpeners8191PieceAcrossPieceEnd", spaces(2) + repeated("/*", 4096) + "\n", ok,
         spaces(2) + "<c>" + repeated("/*", 4095) + "/</c>*\n");
 

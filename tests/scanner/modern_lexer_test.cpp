@@ -77,15 +77,20 @@ const Case cases[] = {
     {"0b1010 0B1 0b1_0L", "n{0b1010} n{0B1} n{0b1_0L}"},
     {"a.b...c..d 1..2", "a.b...c..d n{1.}n{.2}"},
     // Ill-formed numbers keep the compiler's bounds.
-    {"0x; 1e; 09; 1_; 0b; 0b2; 0779; 089L; 09.5; 08e1", "n{0x}; n{1e}; n{0}n{9}; n{1_}; n{0b}; n{0b2}; n{077}n{9}; n{0}n{89L}; n{09.5}; n{08e1}"},
+    {"0x; 1e; 09; 1_; 0b; 0b2; 0779; 089L; 09.5; 08e1",
+     "n{0x}; n{1e}; n{0}n{9}; n{1_}; n{0b}; n{0b2}; n{077}n{9}; n{0}n{89L}; n{09.5}; n{08e1}"},
     {"1f2 0x1G 1e+ 0x1.", "n{1f}n{2} n{0x1}G n{1e+} n{0x1.}"},
     // Words.
-    {"assert enum strictfp _ const goto true false null", "k{assert} k{enum} k{strictfp} k{_} k{const} k{goto} k{true} k{false} k{null}"},
-    {"boolean byte char short int long float double void", "t{boolean} t{byte} t{char} t{short} t{int} t{long} t{float} t{double} t{void}"},
-    {"var record yield sealed permits non-sealed when module", "var record yield sealed permits non-sealed when module"},
+    {"assert enum strictfp _ const goto true false null",
+     "k{assert} k{enum} k{strictfp} k{_} k{const} k{goto} k{true} k{false} k{null}"},
+    {"boolean byte char short int long float double void",
+     "t{boolean} t{byte} t{char} t{short} t{int} t{long} t{float} t{double} t{void}"},
+    {"var record yield sealed permits non-sealed when module",
+     "var record yield sealed permits non-sealed when module"},
     {"__ _x x_ $ int2 Int intx", "__ _x x_ $ int2 Int intx"},
     {"int\xc3\xb6 \xc3\xb6int int \xc3\xb6", "int\xc3\xb6 \xc3\xb6int t{int} \xc3\xb6"},
-    {"int\xe2\x82\xac x int\xc2\xab", "int\xe2\x82\xac x t{int}\xc2\xab"},  // currency signs are letters, quotation marks not
+    {"int\xe2\x82\xac x int\xc2\xab",
+     "int\xe2\x82\xac x t{int}\xc2\xab"},                          // currency signs are letters, quotation marks not
     {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
     {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "int\\uD835\\uDC00 int\xf0\x9d\x90\x80"},
     {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
@@ -178,13 +183,91 @@ TEST(ModernLexer, AnyBytesComeBackWhole) {
 // Java-like text from fragments that reach every rule and its edges.
 std::string generate(std::mt19937& random) {
     static const char* const fragments[] = {
-        "int", "i\\u006et", "in\\u0000t", "true", "_", "__", "enum", "var", "int\xc3\xb6", "\xc3\xb6", "in\xe2\x80\x8bt",
-        "x\\uD835\\uDC00", "int\xf0\x9d\x90\x80", "goto", "x", "assert", "void",
-        "0", "1", "7", "8", "9", "_", "x", "b", ".", "e", "p", "+", "-", "f", "d", "L", "a", "0x", "0b", "1.5e", "\\u0030",
-        "/", "*", "/*", "*/", "//", "\"", "'", "\\", "\\\\", "\\u0022", "\\u002F", "\\u002A", "\"\"\"", "\"\"\"\n",
-        "\\u005c", "\\\\u0022", "\\u000a", "\\uu0041", "\\u00", "\\u", "\\uD800", "\\\"", "\\'",
-        " ", " ", "\t", "\f", "\n", "\r\n", "\r", ";", "(", "...", "..", "\x1a", "\xff", "\xe2\x82",
-        "'a'", "''", "'\\n'", "'\\''", "'\\u'", "\"\"\"x", "\"\"\" \n", "\\\\\\u0041", "\\uuuu", "a\\u0062",
+        "int",
+        "i\\u006et",
+        "in\\u0000t",
+        "true",
+        "_",
+        "__",
+        "enum",
+        "var",
+        "int\xc3\xb6",
+        "\xc3\xb6",
+        "in\xe2\x80\x8bt",
+        "x\\uD835\\uDC00",
+        "int\xf0\x9d\x90\x80",
+        "goto",
+        "x",
+        "assert",
+        "void",
+        "0",
+        "1",
+        "7",
+        "8",
+        "9",
+        "_",
+        "x",
+        "b",
+        ".",
+        "e",
+        "p",
+        "+",
+        "-",
+        "f",
+        "d",
+        "L",
+        "a",
+        "0x",
+        "0b",
+        "1.5e",
+        "\\u0030",
+        "/",
+        "*",
+        "/*",
+        "*/",
+        "//",
+        "\"",
+        "'",
+        "\\",
+        "\\\\",
+        "\\u0022",
+        "\\u002F",
+        "\\u002A",
+        "\"\"\"",
+        "\"\"\"\n",
+        "\\u005c",
+        "\\\\u0022",
+        "\\u000a",
+        "\\uu0041",
+        "\\u00",
+        "\\u",
+        "\\uD800",
+        "\\\"",
+        "\\'",
+        " ",
+        " ",
+        "\t",
+        "\f",
+        "\n",
+        "\r\n",
+        "\r",
+        ";",
+        "(",
+        "...",
+        "..",
+        "\x1a",
+        "\xff",
+        "\xe2\x82",
+        "'a'",
+        "''",
+        "'\\n'",
+        "'\\''",
+        "'\\u'",
+        "\"\"\"x",
+        "\"\"\" \n",
+        "\\\\\\u0041",
+        "\\uuuu",
+        "a\\u0062",
     };
     std::string s;
     int n = 1 + static_cast<int>(random() % 60);
@@ -208,9 +291,10 @@ TEST(ModernLexer, AgreesWithTheNaiveModel) {
 TEST(ModernLexer, LongTokensAreStreamed) {
     // Far larger than the window: a comment, a text block, a string, a plain word.
     const std::size_t big = 3 * 1024 * 1024;
-    for (const std::string& input : {"/*" + std::string(big, 'x') + "*/int", "\"\"\"\n" + std::string(big, 'x') + "\"\"\"int",
-                                      "\"" + std::string(big, '\\') + "\"int", std::string(big, 'x') + " int",
-                                      std::string(big, '\'') + "\nint", "0" + std::string(big, '9') + " int"}) {
+    for (const std::string& input :
+         {"/*" + std::string(big, 'x') + "*/int", "\"\"\"\n" + std::string(big, 'x') + "\"\"\"int",
+          "\"" + std::string(big, '\\') + "\"int", std::string(big, 'x') + " int", std::string(big, '\'') + "\nint",
+          "0" + std::string(big, '9') + " int"}) {
         Scan s = lex(input, 65536);
         EXPECT_EQ(s.sink.fault, "");
         EXPECT_EQ(s.sink.source(), input);
@@ -229,13 +313,13 @@ TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
     const std::string pad(70 * 1024, ' ');
     const std::string nuls(70 * 1024, '\0');
     const std::string nines(70 * 1024, '9');
-    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\nx");             // no text block
+    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\nx");  // no text block
     EXPECT_EQ(render("\"\"\"" + pad.substr(0, 1000) + "\nx"), "s{\"\"\"" + pad.substr(0, 1000) + "\nx}");
-    EXPECT_EQ(render("in" + nuls + "t;"), "in" + nuls + "t;");                          // no keyword
+    EXPECT_EQ(render("in" + nuls + "t;"), "in" + nuls + "t;");  // no keyword
     EXPECT_EQ(render("in" + nuls.substr(0, 1000) + "t;"), "t{in" + nuls.substr(0, 1000) + "t};");
-    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} x");                     // one number
+    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} x");  // one number
     EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} x");
-    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} x");                 // as the compiler
+    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} x");  // as the compiler
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ std::vector<Char> decodeAll(const std::string& s) {
         const Char& c = out[k];
         if (c.escape && c.code >= 0xd800 && c.code <= 0xdbff && k + 1 < out.size() && out[k + 1].escape &&
             out[k + 1].code >= 0xdc00 && out[k + 1].code <= 0xdfff) {
-            joined.push_back({0x10000 + ((c.code - 0xd800) << 10) + (out[k + 1].code - 0xdc00), c.begin, out[k + 1].end, true});
+            joined.push_back(
+                {0x10000 + ((c.code - 0xd800) << 10) + (out[k + 1].code - 0xdc00), c.begin, out[k + 1].end, true});
             ++k;
         } else {
             joined.push_back(c);
@@ -287,7 +288,10 @@ private:
 
     int digit(int radix) const {
         int c = get();
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : 99;
         if (v >= 10 && radix != 16) return -1;
         return v < radix ? v : -1;
     }

@@ -97,14 +97,10 @@ struct Matcher {
     std::size_t longestMatch(const Input& in, std::size_t at) const {
         std::size_t n = in.size();
         switch (pattern) {
-            case Pattern::literal:
-                return in.bytes.compare(at, text.size(), text) == 0 ? text.size() : 0;
-            case Pattern::oneByteOf:
-                return at < n && inSet(in.byte(at)) ? 1 : 0;
-            case Pattern::digitRun:
-                return in.digitsEnd[at] - at;
-            case Pattern::identifier:
-                return at < n && isLetter(in.byte(at)) ? in.wordEnd[at + 1] - at : 0;
+            case Pattern::literal: return in.bytes.compare(at, text.size(), text) == 0 ? text.size() : 0;
+            case Pattern::oneByteOf: return at < n && inSet(in.byte(at)) ? 1 : 0;
+            case Pattern::digitRun: return in.digitsEnd[at] - at;
+            case Pattern::identifier: return at < n && isLetter(in.byte(at)) ? in.wordEnd[at + 1] - at : 0;
             case Pattern::oneLineComment: {
                 if (in.bytes.compare(at, 2, "/*") != 0) return 0;
                 // The closing "*/" lies wholly after the opening one, on the same line.
@@ -121,12 +117,9 @@ struct Matcher {
     /// attempt that has read them must look at the next byte.
     bool extendable(const Input& in, std::size_t at, std::size_t length) const {
         switch (pattern) {
-            case Pattern::literal:
-                return length < text.size() && in.bytes.compare(at, length, text, 0, length) == 0;
-            case Pattern::oneByteOf:
-                return length == 0;
-            case Pattern::digitRun:
-                return in.digitsEnd[at] >= at + length;
+            case Pattern::literal: return length < text.size() && in.bytes.compare(at, length, text, 0, length) == 0;
+            case Pattern::oneByteOf: return length == 0;
+            case Pattern::digitRun: return in.digitsEnd[at] >= at + length;
             case Pattern::identifier:
                 return length == 0 || (isLetter(in.byte(at)) && in.wordEnd[at + 1] >= at + length);
             case Pattern::oneLineComment:
@@ -272,8 +265,7 @@ ScanStatus scanInto(const std::string& raw) {
     while (at < n) {
         // The attempt looks at `looked` while some active rule could still match longer.
         for (std::size_t looked = at;; ++looked) {
-            if (looked - at >= kLimit && (isPieceEnd(looked) || in.byte(looked) == 0))
-                return ScanStatus::tokenTooLarge;
+            if (looked - at >= kLimit && (isPieceEnd(looked) || in.byte(looked) == 0)) return ScanStatus::tokenTooLarge;
             if (looked == n) break;
             bool goesOn = false;
             for (const Matcher& m : rules)

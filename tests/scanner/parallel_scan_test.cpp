@@ -43,10 +43,10 @@ TEST(ParallelScan, JavaTextInManyChunks) {
     ASSERT_GT(input.size(), 100000u);
     const ParallelPlan plans[] = {
         plan(4, 64 * 1024, 1024, 192 * 1024),  // as the program runs
-        plan(3, 700, 64, 1 << 16),            // many chunks, many wrong guesses
-        plan(2, 4096, 128, 1500),             // output that rarely fits
-        plan(1, 333, 1, 1 << 16),             // a checkpoint at every line
-        plan(8, 2000, 256, 1 << 16),          // more workers than chunks in flight need
+        plan(3, 700, 64, 1 << 16),             // many chunks, many wrong guesses
+        plan(2, 4096, 128, 1500),              // output that rarely fits
+        plan(1, 333, 1, 1 << 16),              // a checkpoint at every line
+        plan(8, 2000, 256, 1 << 16),           // more workers than chunks in flight need
     };
     for (const ParallelPlan& p : plans) expectSame(input, p);
 }
@@ -54,8 +54,8 @@ TEST(ParallelScan, JavaTextInManyChunks) {
 // A read error anywhere: the text before it is converted, then the same failure.
 TEST(ParallelScan, ReadErrorAtAnyPlace) {
     const std::string input = javaText(60);
-    for (long at : {0L, 1L, 4999L, 5000L, 5001L, 17000L, static_cast<long>(input.size()) - 1,
-                    static_cast<long>(input.size())}) {
+    for (long at :
+         {0L, 1L, 4999L, 5000L, 5001L, 17000L, static_cast<long>(input.size()) - 1, static_cast<long>(input.size())}) {
         expectSame(input, plan(3, 900, 100, 1 << 16), at);
     }
 }

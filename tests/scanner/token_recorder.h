@@ -10,8 +10,8 @@
 
 struct TokenEvent {
     enum class Type { text, open, close, lineEnd } type;
-    TokenKind kind;      // of an open
-    std::string bytes;   // of a text or line end
+    TokenKind kind;     // of an open
+    std::string bytes;  // of a text or line end
 
     bool operator==(const TokenEvent& o) const { return type == o.type && kind == o.kind && bytes == o.bytes; }
     bool operator!=(const TokenEvent& o) const { return !(*this == o); }

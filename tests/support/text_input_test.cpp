@@ -27,8 +27,15 @@ TEST(TextInput, RemovesCarriageReturnsAtAnyChunking) {
 }
 
 TEST(TextInput, Byte26EndsTheInputForGood) {
-    EXPECT_EQ(readAll("ab\x1a" "cd\x1a" "ef", 1, false), "ab");
-    EXPECT_EQ(readAll("ab\x1a" "cd", 100, false), "ab");
+    EXPECT_EQ(readAll("ab\x1a"
+                      "cd\x1a"
+                      "ef",
+                      1, false),
+              "ab");
+    EXPECT_EQ(readAll("ab\x1a"
+                      "cd",
+                      100, false),
+              "ab");
 }
 
 TEST(TextInput, FullReadsExceptTheLast) {

@@ -20,8 +20,8 @@ TEST_F(TagTable, FirstLookupInstallsTheDefaults) {
     TagList* installed = tagTable;
     EXPECT_EQ(findTag("number"), installed->tail->element);  // same table on later calls
     EXPECT_EQ(tagTable, installed);
-    const char* expected[][2] = {{"keyword", "blue"}, {"comment", "brown"}, {"string", "red"},
-                                 {"type", "green"},   {"number", "pink"}};
+    const char* expected[][2] = {
+        {"keyword", "blue"}, {"comment", "brown"}, {"string", "red"}, {"type", "green"}, {"number", "pink"}};
     ListNode<TagEntry*>* node = tagTable->head->next;
     for (const auto& row : expected) {
         ASSERT_NE(node, nullptr);
