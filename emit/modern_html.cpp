@@ -223,6 +223,19 @@ void ModernHtmlSink::lineEnd(Text terminator) {
     lineStarted_ = false;
 }
 
+inline void ModernHtmlSink::windowLineEnd(Text terminator) {
+    OutputStream& out = *outputStream;
+    if (!lineStarted_) startLine();
+    if (spanOpen_) {
+        out.writeReadable(Text(spanEnd, kSpanEnd), terminator, Text(spanEnd, 0));
+        spanOpen_ = false;
+    } else {
+        out.writeReadable(terminator);
+    }
+    if (out.flushLines) out.flush();
+    lineStarted_ = false;
+}
+
 // The lexer's calls, made directly; its text pieces lie in its window, readable beyond.
 class WindowSink {
 public:
@@ -230,7 +243,7 @@ public:
     void text(Text text) { sink_.windowText(text); }
     void open(TokenKind kind) { sink_.open(kind); }
     void close() { sink_.close(); }
-    void lineEnd(Text terminator) { sink_.lineEnd(terminator); }
+    void lineEnd(Text terminator) { sink_.windowLineEnd(terminator); }
 
 private:
     ModernHtmlSink& sink_;

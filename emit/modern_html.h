@@ -49,8 +49,9 @@ public:
 
 private:
     friend class WindowSink;
-    // The same as text(), for pieces readable for modernTextReadAhead bytes (the lexer's).
+    // The same as text() and lineEnd(), for pieces readable for modernTextReadAhead bytes (the lexer's).
     void windowText(Text text);
+    void windowLineEnd(Text terminator);
     void startLine();
     void openSpan();
 
