@@ -465,6 +465,9 @@ private:
                 commit(q);
                 sink_.lineEnd(Text(q, 1));
                 emit_ = ++q;
+                // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
+                std::uint64_t eight;
+                for (std::memcpy(&eight, q, 8); eight == 0x2020202020202020u; std::memcpy(&eight, q, 8)) q += 8;
             } else if (wordByte[b] && !(b >= '0' && b <= '9')) {
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
