@@ -203,6 +203,25 @@ inline void ModernHtmlSink::windowText(Text text) {
     writeModernText(text);
 }
 
+inline void ModernHtmlSink::windowToken(TokenKind kind, Text text) {
+#if defined(__SSE2__)
+    // Keywords, numbers and short character literals: the start tag, the text and the
+    // end tag in one fixed-size copy when the text needs nothing but a copy.
+    if (text.size <= 16) {
+        std::uint32_t bits = candidates(text.data) & ((std::uint32_t{1} << text.size) - 1);
+        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
+            if (!lineStarted_) startLine();
+            outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind)], kSpanTag), text,
+                                        Text(spanEnd, kSpanEnd));
+            return;
+        }
+    }
+#endif
+    open(kind);
+    windowText(text);
+    close();
+}
+
 void ModernHtmlSink::open(TokenKind kind) {
     kind_ = kind;
     tokenOpen_ = true;
@@ -244,6 +263,7 @@ public:
     void open(TokenKind kind) { sink_.open(kind); }
     void close() { sink_.close(); }
     void lineEnd(Text terminator) { sink_.windowLineEnd(terminator); }
+    void token(TokenKind kind, Text text) { sink_.windowToken(kind, text); }
 
 private:
     ModernHtmlSink& sink_;

@@ -39,6 +39,12 @@ public:
     virtual void close() = 0;
     /// A line terminator as it stands: "\n", "\r\n" or "\r".
     virtual void lineEnd(Text terminator) = 0;
+    /// A whole token of one piece of text, never empty: the same as open, text and close.
+    virtual void token(TokenKind kind, Text text) {
+        open(kind);
+        this->text(text);
+        close();
+    }
 };
 
 /// Converts everything `source` delivers into `sink`. After a read error, what was read

@@ -447,6 +447,12 @@ private:
         commit(at);
         sink_.close();
     }
+    // A token known whole: [from, to) after the text before it.
+    void tokenAt(const char* from, const char* to, TokenKind kind) {
+        commit(from);
+        sink_.token(kind, Text(from, static_cast<std::size_t>(to - from)));
+        emit_ = to;
+    }
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
@@ -474,8 +480,7 @@ private:
                 std::size_t n = static_cast<std::size_t>(r - q);
                 WordKind kind = n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain;
                 if (kind != WordKind::plain) {
-                    openAt(q, kind == WordKind::type ? TokenKind::type : TokenKind::keyword);
-                    closeAt(r);
+                    tokenAt(q, r, kind == WordKind::type ? TokenKind::type : TokenKind::keyword);
                 }
                 q = r;
             } else if (b >= '0' && b <= '9') {
@@ -483,8 +488,7 @@ private:
                 if (b != '0')
                     while (*r >= '0' && *r <= '9') ++r;
                 if (r == end_ || !numberEnd[static_cast<unsigned char>(*r)]) break;
-                openAt(q, TokenKind::number);
-                closeAt(r);
+                tokenAt(q, r, TokenKind::number);
                 q = r;
             } else if (b == '\'') {
                 // The short character literals: '', 'x' and '\x' with an ASCII x that is
@@ -495,8 +499,7 @@ private:
                 else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
                     r = q + 4;
                 if (r == nullptr) break;
-                openAt(q, TokenKind::string);
-                closeAt(r);
+                tokenAt(q, r, TokenKind::string);
                 q = r;
             } else if (b == '.') {
                 // A dot, ".." or "..."; a digit or escape after it needs a closer look.
@@ -559,8 +562,7 @@ private:
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
                 WordKind kind = n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain;
                 if (kind != WordKind::plain) {
-                    openAt(p_, kind == WordKind::type ? TokenKind::type : TokenKind::keyword);
-                    closeAt(q);
+                    tokenAt(p_, q, kind == WordKind::type ? TokenKind::type : TokenKind::keyword);
                 }
                 mark_ = nullptr;
                 p_ = q;
