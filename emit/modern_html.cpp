@@ -49,8 +49,9 @@ inline unsigned candidates(const char* p) {
     __m128i found = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    // '<' and '>' differ in bit 1 only.
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))),
+                                                _mm_set1_epi8('<')));
     return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 
@@ -155,7 +156,7 @@ ModernHtmlSink::ModernHtmlSink() {
 
 inline void ModernHtmlSink::startLine() {
     int i = kDigitsEnd - 1;
-    while (i >= digitsFrom_ && anchor_[i] == '9') anchor_[i--] = '0';
+    while (anchor_[i] == '9') anchor_[i--] = '0';  // the 'L' before the digits ends it
     if (i < digitsFrom_) {
         // One digit more: the prefix moves one place to the left.
         digitsFrom_ = i;
