@@ -515,7 +515,16 @@ private:
                 if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
                 q += 3;
             } else if (b == '/') {
-                if (q + 1 == end_ || q[1] == '/' || q[1] == '*' || q[1] == '\\') break;
+                if (q + 1 == end_ || q[1] == '/' || q[1] == '\\') break;
+                if (q[1] == '*') {
+                    // A block comment that ends on its line, with no backslash, all in view:
+                    // one token. Otherwise the character-wise way takes it from its start.
+                    const char* r = blockCommentEndInView(q + 2);
+                    if (r == nullptr) break;
+                    tokenAt(q, r, TokenKind::comment);
+                    q = r;
+                    continue;
+                }
                 ++q;
             } else if (b == '\\' && q != p_) {
                 // After a plain byte, a run of backslashes that begins no Unicode escape
@@ -533,6 +542,17 @@ private:
         afterBackslash_ = afterEscape_ = false;
         decode();
         return true;
+    }
+
+    /// Just past the "*/" that ends a block comment whose text goes on at `q`, when no
+    /// backslash, line end or end of the window comes first; else null.
+    const char* blockCommentEndInView(const char* q) const {
+        for (;;) {
+            q = findStop(q, '*');
+            if (*q != '*' || q + 1 == end_ || q[1] == '\\') return nullptr;
+            if (q[1] == '/') return q + 2;
+            ++q;
+        }
     }
 
     /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
