@@ -1,11 +1,13 @@
 #include "emit/modern_html.h"
 
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "emit/emitter_set.h"
+#include "scanner/modern_lexer_rules.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 
@@ -47,13 +49,14 @@ inline unsigned candidates(const char* p) {
     __m128i found = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    // '<' and '>' differ in bit 1 only.
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))),
+                                                _mm_set1_epi8('<')));
     return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 
 // The first byte from `at` on whose bit is set in `bits` and that the table marks, or null.
-inline const char* firstMarked(const char* at, unsigned bits, const unsigned char* special) {
+inline const char* firstMarked(const char* at, std::uint32_t bits, const unsigned char* special) {
     for (; bits != 0; bits &= bits - 1) {
         const char* c = at + __builtin_ctz(bits);
         if (special[static_cast<unsigned char>(*c)] != 0) return c;
@@ -81,57 +84,6 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
 
 }  // namespace
 
-void ModernHtmlSink::begin() {
-    OutputStream& out = *outputStream;
-    out.write("<pre class=\"");
-    out.write(modernFragmentClass);
-    out.write("\"><code>");
-}
-
-void ModernHtmlSink::end() {
-    OutputStream& out = *outputStream;
-    if (spanOpen_) out.write("</span>", 7);
-    spanOpen_ = tokenOpen_ = false;
-    out.write("</code></pre>", 13);
-    out.lineEnd();
-}
-
-ModernHtmlSink::ModernHtmlSink() {
-    std::memcpy(anchor_ + kDigitsEnd - kPrefix, "<a id=L", kPrefix);
-    std::memcpy(anchor_ + kDigitsEnd, "></a>", kSuffix);
-    for (int kind = 0; kind < 5; ++kind) {
-        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
-        spanTags_[kind][kSpanTag - 2] = modernKinds[kind].className;
-    }
-}
-
-void ModernHtmlSink::startLine() {
-    int i = kDigitsEnd - 1;
-    while (i >= digitsFrom_ && anchor_[i] == '9') anchor_[i--] = '0';
-    if (i < digitsFrom_) {
-        // One digit more: the prefix moves one place to the left.
-        digitsFrom_ = i;
-        std::memcpy(anchor_ + digitsFrom_ - kPrefix, "<a id=L", kPrefix);
-        anchor_[i] = '1';
-    } else {
-        ++anchor_[i];
-    }
-    const char* from = anchor_ + digitsFrom_ - kPrefix;
-    outputStream->write(from, static_cast<std::size_t>(anchor_ + kDigitsEnd + kSuffix - from));
-    lineStarted_ = true;
-}
-
-void ModernHtmlSink::text(Text text) {
-    OutputStream& out = *outputStream;
-    if (text.size == 0) return;
-    if (!lineStarted_) startLine();
-    if (tokenOpen_ && !spanOpen_) {
-        out.write(spanTags_[static_cast<int>(kind_)], kSpanTag);
-        spanOpen_ = true;
-    }
-    writeModernText(text);
-}
-
 namespace {
 
 // Out of the way of the copying loop: most pieces have no byte that needs this.
@@ -154,11 +106,17 @@ namespace {
     }
 }
 
+// "</span>", padded to be copied in fixed blocks.
+const char spanEnd[OutputStream::kReadAhead] = "</span>";
+constexpr std::size_t kSpanEnd = 7;
+
+inline const unsigned char* specialBytes() { return tabWidth == 0 ? tabsKept.of : tabsExpanded.of; }
+
 }  // namespace
 
 void writeModernText(Text text) {
     OutputStream& out = *outputStream;
-    const unsigned char* special = tabWidth == 0 ? tabsKept.of : tabsExpanded.of;
+    const unsigned char* special = specialBytes();
     const char* p = text.data;
     const char* end = p + text.size;
     for (;;) {
@@ -171,23 +129,148 @@ void writeModernText(Text text) {
     }
 }
 
+void ModernHtmlSink::begin() {
+    OutputStream& out = *outputStream;
+    out.write("<pre class=\"");
+    out.write(modernFragmentClass);
+    out.write("\"><code>");
+}
+
+void ModernHtmlSink::end() {
+    OutputStream& out = *outputStream;
+    if (spanOpen_) out.write(spanEnd, kSpanEnd);
+    spanOpen_ = tokenOpen_ = false;
+    out.write("</code></pre>", 13);
+    out.lineEnd();
+}
+
+ModernHtmlSink::ModernHtmlSink() {
+    std::memcpy(anchor_ + kDigitsEnd - kPrefix, "<a id=L", kPrefix);
+    std::memcpy(anchor_ + kDigitsEnd, "></a>", kSuffix);
+    for (int kind = 0; kind < 5; ++kind) {
+        std::memset(spanTags_[kind], 0, kPadded);
+        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
+        spanTags_[kind][kSpanTag - 2] = modernKinds[kind].className;
+    }
+}
+
+inline void ModernHtmlSink::startLine() {
+    int i = kDigitsEnd - 1;
+    while (anchor_[i] == '9') anchor_[i--] = '0';  // the 'L' before the digits ends it
+    if (i < digitsFrom_) {
+        // One digit more: the prefix moves one place to the left.
+        digitsFrom_ = i;
+        std::memcpy(anchor_ + digitsFrom_ - kPrefix, "<a id=L", kPrefix);
+        anchor_[i] = '1';
+    } else {
+        ++anchor_[i];
+    }
+    const char* from = anchor_ + digitsFrom_ - kPrefix;
+    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the anchor is copied in fixed blocks");
+    outputStream->writeReadable(Text(from, static_cast<std::size_t>(anchor_ + kDigitsEnd + kSuffix - from)));
+    lineStarted_ = true;
+}
+
+inline void ModernHtmlSink::openSpan() {
+    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "span tags are copied in fixed blocks");
+    outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind_)], kSpanTag));
+    spanOpen_ = true;
+}
+
+void ModernHtmlSink::text(Text text) {
+    if (text.size == 0) return;
+    if (!lineStarted_) startLine();
+    if (tokenOpen_ && !spanOpen_) openSpan();
+    writeModernText(text);
+}
+
+inline void ModernHtmlSink::windowText(Text text) {
+    if (text.size == 0) return;
+    if (!lineStarted_) startLine();
+    if (tokenOpen_ && !spanOpen_) openSpan();
+#if defined(__SSE2__)
+    // Most pieces are short and need nothing but a copy: one look at the first 32 bytes
+    // tells, and the copy is a fixed block.
+    static_assert(modernTextReadAhead >= OutputStream::kReadAhead, "window text is copied in fixed blocks");
+    if (text.size <= 32) {
+        std::uint32_t bits = candidates(text.data) | static_cast<std::uint32_t>(candidates(text.data + 16)) << 16;
+        if (text.size < 32) bits &= (std::uint32_t{1} << text.size) - 1;
+        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
+            outputStream->writeReadable(text);
+            return;
+        }
+    }
+#endif
+    writeModernText(text);
+}
+
+inline void ModernHtmlSink::windowToken(TokenKind kind, Text text) {
+#if defined(__SSE2__)
+    // Keywords, numbers and short character literals: the start tag, the text and the
+    // end tag in one fixed-size copy when the text needs nothing but a copy.
+    if (text.size <= 16) {
+        std::uint32_t bits = candidates(text.data) & ((std::uint32_t{1} << text.size) - 1);
+        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
+            if (!lineStarted_) startLine();
+            outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind)], kSpanTag), text,
+                                        Text(spanEnd, kSpanEnd));
+            return;
+        }
+    }
+#endif
+    open(kind);
+    windowText(text);
+    close();
+}
+
 void ModernHtmlSink::open(TokenKind kind) {
     kind_ = kind;
     tokenOpen_ = true;
 }
 
 void ModernHtmlSink::close() {
-    OutputStream& out = *outputStream;
-    if (spanOpen_) out.write("</span>", 7);
+    if (spanOpen_) outputStream->writeReadable(Text(spanEnd, kSpanEnd));
     spanOpen_ = tokenOpen_ = false;
 }
 
 void ModernHtmlSink::lineEnd(Text terminator) {
     OutputStream& out = *outputStream;
     if (!lineStarted_) startLine();
-    if (spanOpen_) out.write("</span>", 7);
+    if (spanOpen_) out.writeReadable(Text(spanEnd, kSpanEnd));
     spanOpen_ = false;
     out.write(terminator);
     if (out.flushLines) out.flush();
     lineStarted_ = false;
+}
+
+inline void ModernHtmlSink::windowLineEnd(Text terminator) {
+    OutputStream& out = *outputStream;
+    if (!lineStarted_) startLine();
+    if (spanOpen_) {
+        out.writeReadable(Text(spanEnd, kSpanEnd), terminator, Text(spanEnd, 0));
+        spanOpen_ = false;
+    } else {
+        out.writeReadable(terminator);
+    }
+    if (out.flushLines) out.flush();
+    lineStarted_ = false;
+}
+
+// The lexer's calls, made directly; its text pieces lie in its window, readable beyond.
+class WindowSink {
+public:
+    explicit WindowSink(ModernHtmlSink& sink) : sink_(sink) {}
+    void text(Text text) { sink_.windowText(text); }
+    void open(TokenKind kind) { sink_.open(kind); }
+    void close() { sink_.close(); }
+    void lineEnd(Text terminator) { sink_.windowLineEnd(terminator); }
+    void token(TokenKind kind, Text text) { sink_.windowToken(kind, text); }
+
+private:
+    ModernHtmlSink& sink_;
+};
+
+ScanStatus scanModern(ByteSource& source, ModernHtmlSink& sink) {
+    WindowSink direct(sink);
+    return scanModernInto(source, direct);
 }

@@ -48,19 +48,30 @@ public:
     void lineEnd(Text terminator) override;
 
 private:
+    friend class WindowSink;
+    // The same as text(), lineEnd() and token(), for pieces readable for modernTextReadAhead bytes (the lexer's).
+    void windowText(Text text);
+    void windowLineEnd(Text terminator);
+    void windowToken(TokenKind kind, Text text);
     void startLine();
+    void openSpan();
 
     // The anchor of the current line, "<a id=L" digits "></a>", ready to be written in
     // one piece: the number is counted up in place in decimal (no division per line),
-    // its digits end at kDigitsEnd and begin at digitsFrom_ (none yet: line 0).
+    // its digits end at kDigitsEnd and begin at digitsFrom_ (none yet: line 0). The
+    // array goes on far enough to be copied in fixed blocks from wherever it begins.
     static constexpr int kPrefix = 7, kSuffix = 5, kDigitsEnd = kPrefix + 24;
-    char anchor_[kDigitsEnd + kSuffix] = {};
+    static constexpr int kPadded = 64;
+    char anchor_[kDigitsEnd + kSuffix + kPadded] = {};
     int digitsFrom_ = kDigitsEnd;
-    // "<span class=k>" and the others, in the order of TokenKind.
+    // "<span class=k>" and the others, in the order of TokenKind, padded likewise.
     static constexpr int kSpanTag = 14;
-    char spanTags_[5][kSpanTag];
+    char spanTags_[5][kPadded];
     bool lineStarted_ = false;
     bool tokenOpen_ = false;  // between open and close
     bool spanOpen_ = false;   // its <span> is written and not yet closed
     TokenKind kind_ = TokenKind::keyword;
 };
+
+/// scanModern with this sink, called directly rather than through TokenSink.
+ScanStatus scanModern(ByteSource& source, ModernHtmlSink& sink);

@@ -14,6 +14,10 @@ class ByteSource;
 /// backslash is an ordinary character.
 constexpr std::size_t modernEscapeMostUs = 4096;
 
+/// Every piece of text the lexer hands on stays readable (not necessarily as text of the
+/// input) for this many bytes from its start, so a sink may copy it in fixed blocks.
+constexpr std::size_t modernTextReadAhead = 64;
+
 /// What a token is; text outside every token is plain.
 enum class TokenKind : unsigned char { keyword, type, string, comment, number };
 
@@ -35,6 +39,12 @@ public:
     virtual void close() = 0;
     /// A line terminator as it stands: "\n", "\r\n" or "\r".
     virtual void lineEnd(Text terminator) = 0;
+    /// A whole token of one piece of text, never empty: the same as open, text and close.
+    virtual void token(TokenKind kind, Text text) {
+        open(kind);
+        this->text(text);
+        close();
+    }
 };
 
 /// Converts everything `source` delivers into `sink`. After a read error, what was read
