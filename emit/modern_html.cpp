@@ -12,9 +12,8 @@
 #include "support/settings.h"
 
 const ModernKind modernKinds[5] = {
-    {TokenKind::keyword, "keyword", 'k'}, {TokenKind::type, "type", 't'},
-    {TokenKind::string, "string", 's'},   {TokenKind::comment, "comment", 'c'},
-    {TokenKind::number, "number", 'n'},
+    {TokenKind::keyword, "keyword", 'k'}, {TokenKind::type, "type", 't'},     {TokenKind::string, "string", 's'},
+    {TokenKind::comment, "comment", 'c'}, {TokenKind::number, "number", 'n'},
 };
 
 const char* const modernFragmentClass = "qm";
@@ -50,8 +49,8 @@ inline unsigned candidates(const char* p) {
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     // '<' and '>' differ in bit 1 only.
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))),
-                                                _mm_set1_epi8('<')));
+    found = _mm_or_si128(found,
+                         _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
     return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 
@@ -89,20 +88,18 @@ namespace {
 // Out of the way of the copying loop: most pieces have no byte that needs this.
 [[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
     switch (what) {
-    case 1:
-        if (c == '&') out.write("&amp;", 5);
-        else if (c == '<') out.write("&lt;", 4);
-        else out.write("&gt;", 4);
-        break;
-    case 2:
-        writeTab();
-        break;
-    default: {
-        unsigned picture = c == 0x7F ? 0x21 : c;
-        const char hex[] = "0123456789ABCDEF";
-        const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
-        out.write(ref, sizeof ref);
-    }
+        case 1:
+            if (c == '&') out.write("&amp;", 5);
+            else if (c == '<') out.write("&lt;", 4);
+            else out.write("&gt;", 4);
+            break;
+        case 2: writeTab(); break;
+        default: {
+            unsigned picture = c == 0x7F ? 0x21 : c;
+            const char hex[] = "0123456789ABCDEF";
+            const char ref[] = {'&', '#', 'x', '2', '4', hex[picture >> 4], hex[picture & 15], ';'};
+            out.write(ref, sizeof ref);
+        }
     }
 }
 
@@ -191,7 +188,7 @@ inline void ModernHtmlSink::windowText(Text text) {
 #if defined(__SSE2__)
     // Most pieces are short and need nothing but a copy: one look at the first 32 bytes
     // tells, and the copy is a fixed block.
-    static_assert(modernTextReadAhead >= OutputStream::kReadAhead, "window text is copied in fixed blocks");
+    static_assert(kModernTextReadAhead >= OutputStream::kReadAhead, "window text is copied in fixed blocks");
     if (text.size <= 32) {
         std::uint32_t bits = candidates(text.data) | static_cast<std::uint32_t>(candidates(text.data + 16)) << 16;
         if (text.size < 32) bits &= (std::uint32_t{1} << text.size) - 1;

@@ -49,7 +49,7 @@ public:
 
 private:
     friend class WindowSink;
-    // The same as text(), lineEnd() and token(), for pieces readable for modernTextReadAhead bytes (the lexer's).
+    // The same as text(), lineEnd() and token(), for pieces readable for kModernTextReadAhead bytes (the lexer's).
     void windowText(Text text);
     void windowLineEnd(Text terminator);
     void windowToken(TokenKind kind, Text text);

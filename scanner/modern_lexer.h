@@ -12,11 +12,11 @@ class ByteSource;
 
 /// A Unicode escape may repeat its 'u' this many times at most; after more, its
 /// backslash is an ordinary character.
-constexpr std::size_t modernEscapeMostUs = 4096;
+constexpr std::size_t kModernEscapeMostUs = 4096;
 
 /// Every piece of text the lexer hands on stays readable (not necessarily as text of the
 /// input) for this many bytes from its start, so a sink may copy it in fixed blocks.
-constexpr std::size_t modernTextReadAhead = 64;
+constexpr std::size_t kModernTextReadAhead = 64;
 
 /// What a token is; text outside every token is plain.
 enum class TokenKind : unsigned char { keyword, type, string, comment, number };

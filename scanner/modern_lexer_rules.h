@@ -38,7 +38,7 @@ const std::uint32_t identifierRuns[] = {
 #include "scanner/identifier_ranges.inc"
 };
 
-enum IdentifierClass { notIdentifier = 0, identifierPart = 1, identifierStart = 2, ignorable = 3 };
+enum class IdentifierClass { notIdentifier = 0, identifierPart = 1, identifierStart = 2, ignorable = 3 };
 
 constexpr int kEnd = -1;  // the current "character" once the input is used up
 
@@ -113,7 +113,7 @@ const ByteTable wordEnd = [] {
 }();
 
 // Bytes the window keeps readable after its end, for block-wise scans.
-constexpr std::size_t kScanSlack = modernTextReadAhead;
+constexpr std::size_t kScanSlack = kModernTextReadAhead;
 static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time");
 
 /// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
@@ -164,7 +164,7 @@ inline const char* skipWordBytes(const char* q) {
 IdentifierClass classInRuns(int c) {
     const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
     const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
-    return run == identifierRuns ? notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+    return run == identifierRuns ? IdentifierClass::notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
 }
 
 // The characters of two UTF-8 bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) looked up
@@ -179,12 +179,13 @@ struct TwoByteClasses {
 const TwoByteClasses twoByteClasses;
 
 IdentifierClass classOf(int c) {
-    if (c < 0) return notIdentifier;
+    if (c < 0) return IdentifierClass::notIdentifier;
     if (c < 0x80) {
-        if (wordByte[static_cast<unsigned char>(c)]) return c <= '9' && c >= '0' ? identifierPart : identifierStart;
+        if (wordByte[static_cast<unsigned char>(c)])
+            return c <= '9' && c >= '0' ? IdentifierClass::identifierPart : IdentifierClass::identifierStart;
         // The compiler passes over these inside an identifier (0x1a too, where it is not the end).
-        if (c <= 8 || (c >= 0x0e && c <= 0x1b) || c == 0x7f) return ignorable;
-        return notIdentifier;
+        if (c <= 8 || (c >= 0x0e && c <= 0x1b) || c == 0x7f) return IdentifierClass::ignorable;
+        return IdentifierClass::notIdentifier;
     }
     if (c < 0x800) return twoByteClasses[c];
     return classInRuns(c);
@@ -221,15 +222,21 @@ public:
                     case '\'': character(); break;
                     case '.': dot(); break;
                     case '0': zero(); break;
-                    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-                        decimal();
-                        break;
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9': decimal(); break;
                     default:
-                        if (classOf(c) == identifierStart) word();
+                        if (classOf(c) == IdentifierClass::identifierStart) word();
                         else next();  // a line end, a backslash
                         break;
                 }
-            } else if (classOf(c) == identifierStart) {
+            } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
             } else {
                 next();
@@ -243,9 +250,7 @@ private:
     // --- the window -------------------------------------------------------------------
 
     /// At least `n` bytes from the current position, unless the input ends first.
-    bool available(std::size_t n) {
-        return static_cast<std::size_t>(end_ - p_) >= n || refill(n);
-    }
+    bool available(std::size_t n) { return static_cast<std::size_t>(end_ - p_) >= n || refill(n); }
 
     bool refill(std::size_t n) {
         while (!ended_) {
@@ -353,7 +358,7 @@ private:
     std::size_t escapeAt(std::size_t at, int& code) {
         std::size_t i = at + 1;
         while (available(i + 1) && p_[i] == 'u') {
-            if (i - at > modernEscapeMostUs) return 0;
+            if (i - at > kModernEscapeMostUs) return 0;
             ++i;
         }
         if (i == at + 1 || !available(i + 4)) return 0;
@@ -512,7 +517,8 @@ private:
                 q = r;
             } else if (b == '"') {
                 // Three quotes that open no text block are plain, as the compiler's error token.
-                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
+                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])])
+                    break;
                 q += 3;
             } else if (b == '/') {
                 if (q + 1 == end_ || q[1] == '/' || q[1] == '\\') break;
@@ -561,8 +567,8 @@ private:
         const char* u = b + 1;
         if (u == end_) return false;
         if (*u != 'u') return true;
-        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= modernEscapeMostUs + 1) ++u;
-        if (static_cast<std::size_t>(u - b - 1) > modernEscapeMostUs) return true;
+        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= kModernEscapeMostUs + 1) ++u;
+        if (static_cast<std::size_t>(u - b - 1) > kModernEscapeMostUs) return true;
         if (end_ - u < 4) return false;
         for (int k = 0; k < 4; ++k)
             if (hexValue(u[k]) < 0) return true;
@@ -603,8 +609,8 @@ private:
         }
         for (;;) {
             IdentifierClass k = classOf(c_);
-            if (k == notIdentifier) break;
-            if (k != ignorable && !plain) {
+            if (k == IdentifierClass::notIdentifier) break;
+            if (k != IdentifierClass::ignorable && !plain) {
                 if (c_ >= 0x80 || size == kLongestWord) {
                     plain = true;
                     mark_ = nullptr;
@@ -770,9 +776,9 @@ private:
     // --- numbers, the compiler's way: each step takes what it can and leaves the rest ---
 
     int digit(int radix) const {
-        int value = c_ >= '0' && c_ <= '9' ? c_ - '0'
+        int value = c_ >= '0' && c_ <= '9'                ? c_ - '0'
                     : radix == 16 && c_ >= 0 && c_ < 0x80 ? hexValue(static_cast<char>(c_))
-                                                           : -1;
+                                                          : -1;
         return value < radix ? value : -1;
     }
     bool is(char a, char b) const { return c_ == a || c_ == b; }
@@ -895,10 +901,10 @@ private:
 
     ByteSource& source_;
     Sink& sink_;
-    char* window_;             // kCapacity bytes and one for the byte that stops runs
-    char* end_;                // one past the bytes read
-    const char* p_;            // the current character
-    const char* emit_;         // the first byte not yet handed to the sink
+    char* window_;                // kCapacity bytes and one for the byte that stops runs
+    char* end_;                   // one past the bytes read
+    const char* p_;               // the current character
+    const char* emit_;            // the first byte not yet handed to the sink
     const char* mark_ = nullptr;  // bytes from here on are kept back, undecided
     int c_ = kEnd;
     unsigned length_ = 0;

@@ -40,7 +40,7 @@ std::vector<Char> decodeAll(const std::string& s) {
             while (j < s.size() && s[j] == 'u') ++j;
             std::size_t us = j - i - 1;
             int code = 0;
-            bool valid = eligible && us >= 1 && us <= modernEscapeMostUs && j + 4 <= s.size();
+            bool valid = eligible && us >= 1 && us <= kModernEscapeMostUs && j + 4 <= s.size();
             for (std::size_t k = j; valid && k < j + 4; ++k) {
                 if (hex(s[k]) < 0) valid = false;
                 else code = code * 16 + hex(s[k]);
