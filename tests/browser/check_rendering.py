@@ -272,16 +272,23 @@ def first_difference(a, b):
         line, a[max(0, n - 30):n + 30], b[max(0, n - 30):n + 30])
 
 
-def check_case(quillmark, chromium, case, workdir):
+def rendered_case(quillmark, chromium, case, workdir, modern=False):
+    """The case's fixture converted and shown: its path and what the page holds, once
+    the title and the code block are known to be there."""
     name, fixture, typed, tags, styles, tab = case
     source = os.path.join(FIXTURES, fixture)
-    html = convert(quillmark, source, typed, tags, tab, workdir)
+    html = convert(quillmark, source, typed, tags, tab, workdir, modern=modern)
     result = probe_page(chromium, html, workdir)
-
     if result["title"] != typed:
         raise CheckFailed("title is %r, expected the name as typed, %r" % (result["title"], typed))
     if result["pre"] is None:
         raise CheckFailed("no <pre> in the rendered page")
+    return source, result
+
+
+def check_case(quillmark, chromium, case, workdir):
+    name, fixture, typed, tags, styles, tab = case
+    source, result = rendered_case(quillmark, chromium, case, workdir)
 
     with open(source, "rb") as f:
         expected = render(read_as_text(f.read()), tab)
@@ -373,14 +380,7 @@ def check_modern_spots(shown_text, classes):
 
 def check_modern_case(quillmark, chromium, case, workdir):
     name, fixture, typed, tags, styles, tab = case
-    source = os.path.join(FIXTURES, fixture)
-    html = convert(quillmark, source, typed, tags, tab, workdir, modern=True)
-    result = probe_page(chromium, html, workdir)
-
-    if result["title"] != typed:
-        raise CheckFailed("title is %r, expected the name as typed, %r" % (result["title"], typed))
-    if result["pre"] is None:
-        raise CheckFailed("no <pre> in the rendered page")
+    source, result = rendered_case(quillmark, chromium, case, workdir, modern=True)
     with open(source, "rb") as f:
         text = f.read().decode("utf-8").replace("\r\n", "\n").replace("\r", "\n")
     expected_text = text.replace("\t", tab_text(tab))
