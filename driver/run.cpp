@@ -248,11 +248,11 @@ int runQuillmark(int argc, char** argv) {
     const Conversion* conversion = &defaultConversion;
     for (int i = 3; i < argc; ++i) {
         const char* option = argv[i];
-        if (std::strcmp(option, "-doc") == 0) {
+        if (is(option, "-doc")) {
             document = true;
         } else if (std::strncmp(option, "-tab", 4) == 0 && std::strchr(option, '=') != nullptr) {
             tabWidth = decimalValue(std::strchr(option, '=') + 1);
-        } else if (std::strcmp(option, "-modern") == 0) {
+        } else if (is(option, "-modern")) {
             conversion = &modernConversion;
         } else if (std::strncmp(option, "-charset=", 9) == 0) {
             if (isCharsetName(option + 9)) {

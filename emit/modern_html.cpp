@@ -36,8 +36,8 @@ struct SpecialBytes {
         of[unsigned('>')] = 1;
     }
 };
-constexpr SpecialBytes tabsKept(false);
-constexpr SpecialBytes tabsExpanded(true);
+constexpr SpecialBytes kTabsKept(false);
+constexpr SpecialBytes kTabsExpanded(true);
 
 #if defined(__SSE2__)
 // Bit i set: byte i of the sixteen at p may need more than a copy (a control below
@@ -81,10 +81,6 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
     return p;
 }
 
-}  // namespace
-
-namespace {
-
 // Out of the way of the copying loop: most pieces have no byte that needs this.
 [[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
     switch (what) {
@@ -107,7 +103,7 @@ namespace {
 const char spanEnd[OutputStream::kReadAhead] = "</span>";
 constexpr std::size_t kSpanEnd = 7;
 
-inline const unsigned char* specialBytes() { return tabWidth == 0 ? tabsKept.of : tabsExpanded.of; }
+inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of; }
 
 }  // namespace
 
