@@ -1,0 +1,66 @@
+#pragma once
+// What a lexer hands on: the kinds of token, the table that names and styles them, and
+// the stream of spans in which the tokens of a block of input travel to their consumers
+// (the HTML writers, the tree mode's readers). This is the one header of scanner/ that
+// the consumers see; nothing here knows about HTML, tags files or the command line.
+#include <cstddef>
+#include <cstdint>
+
+/// What a piece of the input is. The styled kinds come first, in the order their
+/// stylesheet rules are written; the others are never styled.
+enum class TokenKind : unsigned char {
+    keyword,
+    type,
+    string,
+    comment,
+    number,
+    annotation,  // "-modern" only: '@' and the (possibly qualified) name after it
+    identifier,  // "-modern" only: a name that is no keyword, literal or primitive type
+    plain,       // anything else: white space, operators, separators
+    lineEnd,     // a line terminator as it stands: "\n", "\r\n" or "\r"
+};
+
+constexpr int kStyledKinds = 6;
+constexpr int kTokenKinds = 9;
+
+/// One row per styled kind, in the order of TokenKind.
+struct KindInfo {
+    TokenKind kind;
+    const char* name;        // the word in tags.qmk and in messages
+    char className;          // the one-letter CSS class of "-modern"
+    const char* colourName;  // the built-in colour, a name of the tags file's colour list
+    bool modernOnly;         // the default mode does not know the kind (its word is unknown there)
+};
+
+constexpr KindInfo kKinds[kStyledKinds] = {
+    {TokenKind::keyword, "keyword", 'k', "blue", false},
+    {TokenKind::type, "type", 't', "green", false},
+    {TokenKind::string, "string", 's', "red", false},
+    {TokenKind::comment, "comment", 'c', "brown", false},
+    {TokenKind::number, "number", 'n', "pink", false},
+    {TokenKind::annotation, "annotation", 'a', "purple", true},
+};
+
+constexpr bool isStyled(TokenKind kind) { return static_cast<int>(kind) < kStyledKinds; }
+constexpr const KindInfo& kindInfo(TokenKind kind) { return kKinds[static_cast<int>(kind)]; }
+
+/// `length` bytes of the block at `offset`, all of one kind. A token may come in several
+/// spans: split by a line end inside it (block comments, text blocks) or by the end of a
+/// block; `starts` tells the first span of a token from the spans that go on with it, so
+/// two adjacent tokens of one kind stay two. Plain text and line ends always start.
+struct TokenSpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+    TokenKind kind;
+    bool starts;
+};
+
+/// Receives the whole input in order, each byte exactly once, as blocks of spans: within
+/// a block the spans cover [base, base + their total length) without gap. `base` and the
+/// spans are valid only during the call; a consumer keeps what it needs by copying.
+/// `at` is the offset of `base` in the whole input.
+class TokenConsumer {
+public:
+    virtual ~TokenConsumer() = default;
+    virtual void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) = 0;
+};
