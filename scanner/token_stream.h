@@ -32,10 +32,8 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[kStyledKinds] = {
-    {TokenKind::keyword, "keyword", 'k', "blue", false},
-    {TokenKind::type, "type", 't', "green", false},
-    {TokenKind::string, "string", 's', "red", false},
-    {TokenKind::comment, "comment", 'c', "brown", false},
+    {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
+    {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
     {TokenKind::number, "number", 'n', "pink", false},
 };
 
