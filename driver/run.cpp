@@ -20,6 +20,7 @@
 #include "support/output_stream.h"
 #include "support/settings.h"
 #include "tags/tags_reader.h"
+#include "tree/tree_mode.h"
 
 namespace {
 
@@ -200,6 +201,42 @@ int writeStylesheetOnly(bool stdoutClosed) {
     return outputDelivered() ? kExitOk : reportWriteError(nullptr);
 }
 
+// The options, from the third argument on; "-tree" is taken before anything else.
+void readOptions(int argc, char** argv, bool& document, const Conversion*& conversion) {
+    for (int i = 3; i < argc; ++i) {
+        const char* option = argv[i];
+        if (is(option, "-doc")) {
+            document = true;
+        } else if (std::strncmp(option, "-tab", 4) == 0 && std::strchr(option, '=') != nullptr) {
+            tabWidth = decimalValue(std::strchr(option, '=') + 1);
+        } else if (is(option, "-modern")) {
+            conversion = &modernConversion;
+        } else if (is(option, "-tree")) {
+            // The whole-tree mode, already taken.
+        } else if (std::strncmp(option, "-charset=", 9) == 0) {
+            if (isCharsetName(option + 9)) {
+                documentCharset = option + 9;
+            } else {
+                message("Warning: invalid charset name ");
+                messageLine(option + 9);
+            }
+        } else {
+            message("Warning: unknown option ");
+            messageLine(option);
+        }
+    }
+}
+
+// "-tree" anywhere from the third argument on: the whole-tree mode, which needs no
+// input or output stream of its own.
+// "SRCDIR -tree" alone is that mode with its output folder left out.
+bool treeRequested(int argc, char** argv) {
+    for (int i = 3; i < argc; ++i)
+        if (is(argv[i], "-tree")) return true;
+    struct stat st;
+    return argc == 3 && is(argv[2], "-tree") && ::stat(argv[1], &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 int runQuillmark(int argc, char** argv) {
@@ -208,6 +245,15 @@ int runQuillmark(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     bool stdoutClosed = reopenClosedStandardDescriptors();
     int args = argc - 1;
+
+    if (treeRequested(argc, argv)) {
+        loadTags();
+        createEmitterSet();
+        bool document = false;
+        const Conversion* conversion = &modernConversion;
+        readOptions(argc, argv, document, conversion);
+        return runTree(argv[1], is(argv[2], "-tree") ? nullptr : argv[2]);
+    }
 
     messageLine(versionText);
     if (args == 1 && isHelpRequest(argv[1])) {
@@ -246,26 +292,7 @@ int runQuillmark(int argc, char** argv) {
 
     bool document = false;
     const Conversion* conversion = &defaultConversion;
-    for (int i = 3; i < argc; ++i) {
-        const char* option = argv[i];
-        if (is(option, "-doc")) {
-            document = true;
-        } else if (std::strncmp(option, "-tab", 4) == 0 && std::strchr(option, '=') != nullptr) {
-            tabWidth = decimalValue(std::strchr(option, '=') + 1);
-        } else if (is(option, "-modern")) {
-            conversion = &modernConversion;
-        } else if (std::strncmp(option, "-charset=", 9) == 0) {
-            if (isCharsetName(option + 9)) {
-                documentCharset = option + 9;
-            } else {
-                message("Warning: invalid charset name ");
-                messageLine(option + 9);
-            }
-        } else {
-            message("Warning: unknown option ");
-            messageLine(option);
-        }
-    }
+    readOptions(argc, argv, document, conversion);
 
     if (document) conversion->writeHead();
     message("translating Java code... ");

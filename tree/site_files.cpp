@@ -1,0 +1,128 @@
+#include "tree/site_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tree/site_paths.h"
+
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp s;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SiteFiles::full(std::string_view path) const {
+    std::string name = outdir_;
+    if (name.empty() || name.back() != '/') name += '/';
+    name += path;
+    return name;
+}
+
+std::string SiteFiles::displayName(std::string_view path) const { return full(path); }
+
+bool SiteFiles::ensureFolder(std::string_view folder) {
+    if (folder.empty()) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folders_.count(std::string(folder)) != 0) return true;
+    // Part by part from OUTDIR: an existing part must be a real folder, a missing one is made.
+    for (std::size_t end = 0; end != std::string_view::npos;) {
+        end = folder.find('/', end + 1);
+        std::string part(folder.substr(0, end));
+        if (folders_.count(part) != 0) continue;
+        std::string name = full(part);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno != ENOENT || (::mkdir(name.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+            if (::lstat(name.c_str(), &st) != 0) return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        folders_.insert(part);
+    }
+    return true;
+}
+
+bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp& stamp) {
+    if (!ensureFolder(folderOf(path))) return false;
+    std::string target = full(path);
+    std::string_view name = lastPart(path);
+    std::string temporary = target.substr(0, target.size() - name.size());
+    temporary += '.';
+    temporary += name;
+    temporary += ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    if (::lstat(target.c_str(), &st) == 0) stamp = stampOf(st);
+    return true;
+}
+
+bool SiteFiles::stamp(const std::string& path, FileStamp& stamp) const {
+    struct stat st;
+    if (::lstat(full(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = stampOf(st);
+    return true;
+}
+
+bool SiteFiles::read(const std::string& path, std::string& bytes) const {
+    int fd = ::open(full(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bytes.clear();
+    char block[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool SiteFiles::remove(const std::string& path) {
+    struct stat st;
+    std::string name = full(path);
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(name.c_str()) != 0) return false;
+    for (std::string_view folder = folderOf(path); !folder.empty(); folder = folderOf(folder)) {
+        if (::rmdir(full(folder).c_str()) != 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders_.erase(std::string(folder));
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Everything the tree mode puts in OUTDIR goes through here. A file is written to a
+// temporary name in its folder and renamed over its place, so a reader (or a crash)
+// never sees half a page. No symbolic link inside OUTDIR is followed: each folder on the
+// way is checked or created part by part, so nothing lands outside OUTDIR.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+/// Size and modification time of a file as the last write left it; a page whose stat no
+/// longer matches is written again.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileStamp& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
+};
+
+class SiteFiles {
+public:
+    /// `outdir`: an existing folder (as the user named it).
+    explicit SiteFiles(std::string outdir) : outdir_(std::move(outdir)) {}
+
+    /// Writes `bytes` as the site file `path` ('/'-separated, relative to OUTDIR). On
+    /// failure nothing is left at the temporary name, an existing file is kept, and the
+    /// result is false with errno set. `stamp` receives what the new file looks like.
+    bool write(const std::string& path, std::string_view bytes, FileStamp& stamp);
+    /// The stamp of a regular file at `path` (not through a symbolic link), or false.
+    bool stamp(const std::string& path, FileStamp& stamp) const;
+    /// Reads the regular file `path` whole, or false.
+    bool read(const std::string& path, std::string& bytes) const;
+    /// Removes the regular file `path`, then each folder above it that is left empty, up
+    /// to OUTDIR itself (kept).
+    bool remove(const std::string& path);
+
+    /// The name to report for `path`: OUTDIR/path as the user would type it.
+    std::string displayName(std::string_view path) const;
+
+private:
+    bool ensureFolder(std::string_view folder);
+    std::string full(std::string_view path) const;
+
+    std::string outdir_;
+    std::mutex mutex_;
+    std::unordered_set<std::string> folders_;  // checked or created in this run
+};

@@ -1,0 +1,44 @@
+#pragma once
+// One source file's page: the "-modern -doc" document of the file, with the path as
+// breadcrumbs above the code, the cross-reference links in it, and at its foot where each
+// type the file declares is used. The writer gets the links as answers (offset, length,
+// href); it decides nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The parts every page shares, built once per run from the "-modern -doc" head and
+/// foot (so a page is exactly such a document) and the site's own rules.
+struct PageFrame {
+    std::string headToTitle;    // up to the title text
+    std::string headFromTitle;  // after it, the site's style, the body's start
+    std::string foot;
+    std::string rootLabel;   // the first breadcrumb: SRCDIR's own name
+    std::uint64_t hash = 0;  // of all of the above and the settings that shape a page
+};
+
+/// Must run before any page is rendered, on one thread (it uses the program's output
+/// stream and title setting for a moment).
+PageFrame buildPageFrame(const std::string& rootLabel);
+
+/// What the site's own pages put in their head: viewport, the site's style.
+extern const char* const kSiteStyle;
+
+/// A link in a page: `length` bytes at `offset` of the source become <a href="HREF">.
+struct PageLink {
+    std::uint64_t offset;
+    std::uint32_t length;
+    std::string href;  // escaped for a quoted attribute already
+};
+
+/// The breadcrumbs in the site file `page`, showing the path `shown` ("a/b/C.java" on a
+/// source page, "a/b" on that folder's index, "" on the top one): the top and each
+/// folder a link to its index, the last part plain.
+std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::string_view shown);
+
+/// The whole page of `path` (relative to SRCDIR) from its bytes, into `out` (replaced).
+/// `links` sorted by offset, not overlapping; `footer` is written after the code.
+void renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
+                      const std::vector<PageLink>& links, const std::string& footer, std::string& out);
