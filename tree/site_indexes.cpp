@@ -82,7 +82,7 @@ struct Folder {
     std::vector<std::size_t> sources;
 };
 
-void folderListing(std::string& out, const std::string& page, const std::string& name, const Folder& folder,
+void folderListing(std::string& out, const std::string& page, const Folder& folder,
                    const std::vector<SiteSource>& sources) {
     out += "<ul>\n";
     for (const std::string& sub : folder.folders) {
@@ -98,7 +98,6 @@ void folderListing(std::string& out, const std::string& page, const std::string&
         out += "</li>\n";
     }
     out += "</ul>\n";
-    (void)name;
 }
 
 }  // namespace
@@ -119,11 +118,8 @@ std::string packagePagePath(const std::string& package) {
     return "packages/" + (package.empty() ? std::string("unnamed-package") : package) + ".html";
 }
 
-std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<SiteSource>& sources,
-                                   const DeclarationTable& table,
-                                   const std::vector<std::vector<std::uint32_t>>& rowsOfSource) {
-    std::vector<SiteFile> files;
-
+void buildIndexes(const PageFrame& frame, const std::vector<SiteSource>& sources, const DeclarationTable& table,
+                  const std::vector<std::vector<std::uint32_t>>& rowsOfSource, const SiteFileSink& emit) {
     // Folders: every folder above a page, the top one included.
     std::map<std::string, Folder> folders;
     folders[""];
@@ -161,7 +157,7 @@ std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<Sit
         list += "],\n";
     }
     list += "];\n";
-    files.push_back({kFilterList, std::move(list)});
+    emit(kFilterList, list);
 
     // The top index.
     {
@@ -192,13 +188,13 @@ std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<Sit
             out += "</li>\n";
         }
         out += "</ul>\n<h2>Folders and files</h2>\n";
-        folderListing(out, page, frame.rootLabel, folders[""], sources);
+        folderListing(out, page, folders[""], sources);
         out += "</div>\n<script src=\"";
         out += kFilterList;
         out += "\"></script>\n";
         out += kFilterScript;
         out += kFoot;
-        files.push_back({page, std::move(out)});
+        emit(page, out);
     }
 
     // A page per package.
@@ -228,7 +224,7 @@ std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<Sit
         }
         out += "</ul>\n";
         out += kFoot;
-        files.push_back({page, std::move(out)});
+        emit(page, out);
     }
 
     // An index per folder below the top.
@@ -240,9 +236,8 @@ std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<Sit
         out += "<h1>";
         appendEscaped(out, name);
         out += "</h1>\n";
-        folderListing(out, page, name, folder, sources);
+        folderListing(out, page, folder, sources);
         out += kFoot;
-        files.push_back({page, std::move(out)});
+        emit(page, out);
     }
-    return files;
 }

@@ -4,6 +4,7 @@
 // declares, with their kind), an index per folder for the breadcrumbs, and the list the
 // filter box's script reads. Every page works without scripts; the box only appears
 // when its script runs.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,8 @@ struct SiteSource {
     std::string package;  // from its package declaration, "" for the unnamed package
 };
 
-struct SiteFile {
-    std::string path;  // relative to OUTDIR
-    std::string bytes;
-};
+/// Receives each file: its path relative to OUTDIR and its bytes.
+using SiteFileSink = std::function<void(const std::string& path, const std::string& bytes)>;
 
 /// The word a kind is shown with: "class", "interface", "enum", "record", "annotation".
 const char* kindWord(TypeKind kind);
@@ -28,6 +27,6 @@ std::string packagePagePath(const std::string& package);
 
 /// `sources` sorted by path; `rowsOfSource[i]`: the rows of `table` that sources[i]
 /// declares, in table order.
-std::vector<SiteFile> buildIndexes(const PageFrame& frame, const std::vector<SiteSource>& sources,
-                                   const DeclarationTable& table,
-                                   const std::vector<std::vector<std::uint32_t>>& rowsOfSource);
+/// One file at a time, so the whole site's indexes are never all in memory.
+void buildIndexes(const PageFrame& frame, const std::vector<SiteSource>& sources, const DeclarationTable& table,
+                  const std::vector<std::vector<std::uint32_t>>& rowsOfSource, const SiteFileSink& emit);

@@ -53,17 +53,19 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 bool parseManifest(const std::string& text, Manifest& manifest) {
     manifest = Manifest();
     std::size_t lineEnd = text.find('\n');
-    if (text.compare(0, sizeof kHeading - 1, kHeading) != 0 || lineEnd == std::string::npos ||
-        !parseHash(std::string_view(text).substr(sizeof kHeading - 1, lineEnd - (sizeof kHeading - 1)),
-                   manifest.settings))
+    std::size_t heading = sizeof kHeading - 1;
+    if (text.compare(0, heading, kHeading) != 0 || lineEnd == std::string::npos || lineEnd < heading + 18 ||
+        text[heading + 16] != ' ' || !parseHash(std::string_view(text).substr(heading, 16), manifest.settings) ||
+        !parseNumber(std::string_view(text).substr(heading + 17, lineEnd - heading - 17), manifest.types))
         return false;
     for (std::size_t at = lineEnd + 1; at < text.size(); at = lineEnd + 1) {
         lineEnd = text.find('\n', at);
         if (lineEnd == std::string::npos) lineEnd = text.size();
         std::string_view line = std::string_view(text).substr(at, lineEnd - at);
-        std::string_view field[8];
-        for (int f = 0; f < 8; ++f) {
-            std::size_t blank = f < 7 ? line.find(' ') : line.size();
+        constexpr int kFields = 10;
+        std::string_view field[kFields];
+        for (int f = 0; f < kFields; ++f) {
+            std::size_t blank = f < kFields - 1 ? line.find(' ') : line.size();
             if (blank == std::string_view::npos) {
                 manifest = Manifest();
                 return false;
@@ -72,11 +74,12 @@ bool parseManifest(const std::string& text, Manifest& manifest) {
             line.remove_prefix(std::min(line.size(), blank + 1));
         }
         ManifestEntry entry;
-        std::uint64_t size, mtime, links;
+        std::uint64_t size, mtime, sourceSize, sourceTime, links;
         bool ok = (field[0] == "page" || field[0] == "file") && parseHash(field[1], entry.key) &&
                   parseHash(field[2], entry.bytes) && parseNumber(field[3], size) && parseNumber(field[4], mtime) &&
-                  parseHash(field[5], entry.source) && parseNumber(field[6], links) && !field[7].empty();
-        std::string path = decodePath(field[7], ok);
+                  parseHash(field[5], entry.source) && parseNumber(field[6], sourceSize) &&
+                  parseNumber(field[7], sourceTime) && parseNumber(field[8], links) && !field[9].empty();
+        std::string path = decodePath(field[9], ok);
         if (!ok) {
             manifest = Manifest();
             return false;
@@ -84,6 +87,8 @@ bool parseManifest(const std::string& text, Manifest& manifest) {
         entry.page = field[0] == "page";
         entry.stamp.size = size;
         entry.stamp.mtimeNs = static_cast<std::int64_t>(mtime);
+        entry.sourceStamp.size = sourceSize;
+        entry.sourceStamp.mtimeNs = static_cast<std::int64_t>(sourceTime);
         entry.links = static_cast<std::uint32_t>(links);
         manifest.entries[path] = entry;
     }
@@ -95,12 +100,13 @@ std::string formatManifest(const Manifest& manifest) {
     sorted.reserve(manifest.entries.size());
     for (const auto& entry : manifest.entries) sorted.push_back(&entry);
     std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    std::string text = kHeading + hashText(manifest.settings) + "\n";
+    std::string text = kHeading + hashText(manifest.settings) + " " + std::to_string(manifest.types) + "\n";
     for (const auto* entry : sorted) {
         const ManifestEntry& e = entry->second;
         text += e.page ? "page " : "file ";
         text += hashText(e.key) + " " + hashText(e.bytes) + " " + std::to_string(e.stamp.size) + " " +
-                std::to_string(e.stamp.mtimeNs) + " " + hashText(e.source) + " " + std::to_string(e.links) + " " +
+                std::to_string(e.stamp.mtimeNs) + " " + hashText(e.source) + " " + std::to_string(e.sourceStamp.size) +
+                " " + std::to_string(e.sourceStamp.mtimeNs) + " " + std::to_string(e.links) + " " +
                 urlOfPath(entry->first) + "\n";
     }
     return text;

@@ -47,12 +47,14 @@ private:
     std::size_t left_;
 };
 
-// Each rendering thread keeps its stream: the writer of "-modern" writes to the
-// thread's outputStream.
+// Each rendering thread keeps its page and the stream that fills it: the writer of
+// "-modern" writes to the thread's outputStream.
 struct ThreadStream {
     std::string collected;
     OutputStream stream{&collected};
 };
+
+constexpr std::size_t kKeptCapacity = 1 << 20;
 
 ThreadStream& threadStream() {
     thread_local std::unique_ptr<ThreadStream> own;
@@ -128,17 +130,17 @@ std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::st
     return nav;
 }
 
-void renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                      const std::vector<PageLink>& links, const std::string& footer, std::string& out) {
+const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
+                                    const std::vector<PageLink>& links, const std::string& footer) {
     (void)links;
+    ThreadStream& ts = threadStream();
+    std::string& out = ts.collected;
     out.clear();
     out += frame.headToTitle;
     appendEscaped(out, path);
     out += frame.headFromTitle;
     out += breadcrumbs(frame, path + ".html", path);
 
-    ThreadStream& ts = threadStream();
-    ts.collected.clear();
     OutputStream* before = outputStream;
     outputStream = &ts.stream;
     MemorySource source(data, size);
@@ -148,9 +150,13 @@ void renderSourcePage(const PageFrame& frame, const std::string& path, const cha
     sink.end();
     ts.stream.flush();
     outputStream = before;
-    out += ts.collected;
-    ts.collected.clear();
 
     out += footer;
     out += frame.foot;
+    return out;
+}
+
+void trimPageBuffers() {
+    ThreadStream& ts = threadStream();
+    if (ts.collected.capacity() > kKeptCapacity) std::string().swap(ts.collected);
 }

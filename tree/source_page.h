@@ -38,7 +38,12 @@ struct PageLink {
 /// folder a link to its index, the last part plain.
 std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::string_view shown);
 
-/// The whole page of `path` (relative to SRCDIR) from its bytes, into `out` (replaced).
-/// `links` sorted by offset, not overlapping; `footer` is written after the code.
-void renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                      const std::vector<PageLink>& links, const std::string& footer, std::string& out);
+/// The whole page of `path` (relative to SRCDIR) from its bytes. `links` sorted by
+/// offset, not overlapping; `footer` is written after the code. The result lives in a
+/// buffer of the calling thread, valid until its next call.
+const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
+                                    const std::vector<PageLink>& links, const std::string& footer);
+
+/// Gives back the calling thread's buffers when they grew large (one huge file should
+/// not keep its memory for the rest of the run).
+void trimPageBuffers();

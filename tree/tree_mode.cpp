@@ -1,12 +1,14 @@
 #include "tree/tree_mode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -36,6 +38,7 @@ const char kSiteRevision[] = "quillmark tree site 1";
 struct SourceFile {
     std::string path;
     bool readable = false;
+    FileStamp stamp;  // size and change time, as read
     std::uint64_t hash = 0;
     std::string package;
     std::vector<Declaration> rows;
@@ -54,11 +57,19 @@ struct Use {
     bool operator==(const Use& o) const { return target == o.target && file == o.file && line == o.line; }
 };
 
-bool readWhole(const std::string& name, std::string& bytes) {
+FileStamp sourceStamp(const struct stat& st) {
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = nullptr) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && stamp != nullptr) *stamp = sourceStamp(st);
     bytes.clear();
     if (ok && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     char block[65536];
@@ -143,10 +154,383 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// One run, stage by stage: walk, summaries (parallel), the merged table, links (parallel),
+// where each type is used, pages (parallel), indexes, removals, the manifest.
+class TreeRun {
+public:
+    TreeRun(std::string source, SiteFiles& site) : source_(std::move(source)), site_(site) {}
+    int run(const fs::path& sourceCanon, unsigned long outDev, unsigned long outIno);
+
+private:
+    void walk(unsigned long outDev, unsigned long outIno);
+    bool unchanged();
+    void summarize();
+    void mergeTable();
+    void link();
+    std::string usedIn(std::size_t i) const;
+    void renderPages();
+    void writeOthers();
+    void removeStale();
+    void finish();
+    void fail(const char* what, const std::string& name) {
+        message(what);
+        say(name);
+        status_ = kExitFileError;
+    }
+    std::string sourceName(const SourceFile& file) const { return nameIn(source_, file.path); }
+
+    std::string source_;
+    SiteFiles& site_;
+    int status_ = kExitOk;
+    unsigned threads_ = treeThreads();
+    PageFrame frame_;
+    std::uint64_t settings_ = 0;
+    Manifest old_, next_;
+    std::mutex nextMutex_;
+    std::vector<SourceFile> files_;
+    DeclarationTable table_;
+    std::vector<std::vector<std::uint32_t>> rowsOfFile_;
+    std::vector<Use> uses_;
+    std::size_t written_ = 0, removed_ = 0;
+    std::uint64_t links_ = 0;
+    std::vector<std::string> writeErrors_;
+    std::unique_ptr<Progress> progress_;
+};
+
+void TreeRun::walk(unsigned long outDev, unsigned long outIno) {
+    SourceWalk walk = walkSources(source_, outDev, outIno);
+    for (const std::string& folder : walk.unreadable) fail("Error opening ", folder);
+    files_.resize(walk.files.size());
+    for (std::size_t i = 0; i < files_.size(); ++i) files_[i].path = std::move(walk.files[i]);
+    progress_ = std::make_unique<Progress>(files_.size());
+}
+
+// Nothing changed since the last run: same settings, the same sources with the same size
+// and change time, every file written then still as it was left. Then there is nothing
+// to read or write.
+bool TreeRun::unchanged() {
+    if (old_.settings != settings_) return false;
+    std::size_t pages = 0;
+    for (const auto& [path, entry] : old_.entries) pages += entry.page;
+    if (pages != files_.size()) return false;
+    std::atomic<bool> same{true};
+    runTasks(
+        files_.size(), threads_,
+        [&](std::size_t i) {
+            if (!same) return;
+            auto entry = old_.entries.find(files_[i].path + ".html");
+            struct stat st;
+            if (entry == old_.entries.end() || ::stat(sourceName(files_[i]).c_str(), &st) != 0 ||
+                !(sourceStamp(st) == entry->second.sourceStamp))
+                same = false;
+        },
+        nullptr);
+    if (!same) return false;
+    for (const auto& [path, entry] : old_.entries) {
+        FileStamp now;
+        if (!site_.stamp(path, now) || !(now == entry.stamp)) return false;
+    }
+    next_ = old_;
+    for (const auto& [path, entry] : old_.entries) links_ += entry.links;
+    return true;
+}
+
+void TreeRun::summarize() {
+    runTasks(
+        files_.size(), threads_,
+        [&](std::size_t i) {
+            thread_local std::string bytes;
+            SourceFile& file = files_[i];
+            if (!readWhole(sourceName(file), bytes, &file.stamp)) return;
+            file.readable = true;
+            file.hash = contentHash(bytes);
+            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
+            file.package = summary.package;
+            DeclarationTable own;
+            addDeclarations(summary, file.path, own);
+            file.rows = std::move(own.rows);
+            if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
+        },
+        [&](std::size_t done) { progress_->show("reading", done); });
+    progress_->finish();
+    for (const SourceFile& file : files_)
+        if (!file.readable) fail("Error opening ", sourceName(file));
+}
+
+// The declaration table of the whole tree, in its stable order, and the rows of each file.
+void TreeRun::mergeTable() {
+    std::vector<std::uint32_t> rowFile;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        for (Declaration& row : files_[i].rows) {
+            table_.rows.push_back(std::move(row));
+            rowFile.push_back(static_cast<std::uint32_t>(i));
+        }
+        std::vector<Declaration>().swap(files_[i].rows);
+    }
+    std::vector<std::uint32_t> order(table_.rows.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Declaration &x = table_.rows[a], &y = table_.rows[b];
+        if (x.package != y.package) return x.package < y.package;
+        if (x.name != y.name) return x.name < y.name;
+        if (x.file != y.file) return x.file < y.file;
+        return x.line < y.line;
+    });
+    DeclarationTable sorted;
+    sorted.rows.reserve(order.size());
+    rowsOfFile_.assign(files_.size(), {});
+    for (std::uint32_t r : order) {
+        rowsOfFile_[rowFile[r]].push_back(static_cast<std::uint32_t>(sorted.rows.size()));
+        sorted.rows.push_back(std::move(table_.rows[r]));
+    }
+    table_ = std::move(sorted);
+}
+
+// Each file's links, and from them where each declared type is used.
+void TreeRun::link() {
+    TreeIndex index(table_);
+    std::mutex usesMutex;
+    runTasks(
+        files_.size(), threads_,
+        [&](std::size_t i) {
+            SourceFile& file = files_[i];
+            if (!file.readable) return;
+            thread_local std::string bytes;
+            if (!readWhole(sourceName(file), bytes)) return;
+            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
+            std::vector<Link> links = index.links(summary);
+            LineCounter lines(bytes.data(), bytes.size());
+            HashBuilder hash;
+            std::vector<Use> own;
+            own.reserve(links.size());
+            for (const Link& link : links) {
+                const Declaration& row = table_.rows[link.target];
+                hash.add(link.offset);
+                hash.add(link.length);
+                hash.add(row.file);
+                hash.add(row.line);
+                own.push_back({link.target, static_cast<std::uint32_t>(i), lines.lineOf(link.offset)});
+            }
+            file.linkHash = hash.value();
+            file.links = static_cast<std::uint32_t>(links.size());
+            std::sort(own.begin(), own.end());
+            own.erase(std::unique(own.begin(), own.end()), own.end());
+            if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
+            std::lock_guard<std::mutex> lock(usesMutex);
+            uses_.insert(uses_.end(), own.begin(), own.end());
+        },
+        [&](std::size_t done) { progress_->show("linking", done); });
+    progress_->finish();
+    std::sort(uses_.begin(), uses_.end());
+    for (const SourceFile& file : files_) links_ += file.links;
+}
+
+// The foot of a page: where each type the file declares is used, file by file.
+std::string TreeRun::usedIn(std::size_t i) const {
+    std::string out;
+    const std::vector<std::uint32_t>& rows = rowsOfFile_[i];
+    if (rows.empty()) return out;
+    const std::string page = files_[i].path + ".html";
+    out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
+    for (std::uint32_t r : rows) {
+        const Declaration& row = table_.rows[r];
+        out += "<h3 id=\"used-";
+        out += urlOfPath(row.name);
+        out += "\"><span class=\"kind\">";
+        out += kindWord(row.kind);
+        out += "</span> ";
+        appendEscaped(out, row.name);
+        out += "</h3>\n";
+        auto from = std::lower_bound(uses_.begin(), uses_.end(), Use{r, 0, 0});
+        auto to = std::lower_bound(uses_.begin(), uses_.end(), Use{r + 1, 0, 0});
+        if (from == to) {
+            out += "<p>No uses in the tree.</p>\n";
+            continue;
+        }
+        out += "<ul>\n";
+        for (auto it = from; it != to;) {
+            std::uint32_t user = it->file;
+            std::string url = relativeUrl(page, files_[user].path + ".html");
+            out += "<li><a href=\"" + url + "\">";
+            appendEscaped(out, files_[user].path);
+            out += "</a>:";
+            for (; it != to && it->file == user; ++it) {
+                std::string line = std::to_string(it->line);
+                out += " <a href=\"" + url + "#L" + line + "\">" + line + "</a>";
+            }
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+    }
+    out += "</section>\n";
+    return out;
+}
+
+// A page is made again only when something it is made from changed, and written only
+// when its bytes changed.
+void TreeRun::renderPages() {
+    TreeIndex index(table_);
+    runTasks(
+        files_.size(), threads_,
+        [&](std::size_t i) {
+            SourceFile& file = files_[i];
+            if (!file.readable) return;
+            const std::string pagePath = file.path + ".html";
+            std::string footer = usedIn(i);
+            HashBuilder keyHash;
+            keyHash.add(settings_);
+            keyHash.add(file.hash);
+            keyHash.add(file.linkHash);
+            keyHash.add(footer);
+            ManifestEntry entry;
+            entry.page = true;
+            entry.key = keyHash.value();
+            entry.source = file.hash;
+            entry.sourceStamp = file.stamp;
+            entry.links = file.links;
+            auto before = old_.entries.find(pagePath);
+            bool known = before != old_.entries.end();
+            FileStamp now;
+            bool present = site_.stamp(pagePath, now);
+            bool intact = known && present && now == before->second.stamp;
+            if (intact && before->second.key == entry.key) {
+                entry.bytes = before->second.bytes;
+                entry.stamp = now;
+                std::lock_guard<std::mutex> lock(nextMutex_);
+                next_.entries[pagePath] = entry;
+                return;
+            }
+            thread_local std::string bytes;
+            if (!readWhole(sourceName(file), bytes)) return;
+            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
+            std::vector<PageLink> links;
+            for (const Link& link : index.links(summary)) {
+                const Declaration& row = table_.rows[link.target];
+                if (link.offset + link.length > bytes.size()) continue;
+                links.push_back({link.offset, link.length,
+                                 relativeUrl(pagePath, row.file + ".html") + "#L" + std::to_string(row.line)});
+            }
+            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
+            entry.bytes = contentHash(page);
+            bool same = intact && before->second.bytes == entry.bytes;
+            bool ok = same || site_.write(pagePath, page, entry.stamp);
+            if (same) entry.stamp = now;
+            if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
+            trimPageBuffers();
+            std::lock_guard<std::mutex> lock(nextMutex_);
+            if (!ok) {
+                writeErrors_.push_back(pagePath);
+                // What is there is still what an earlier run wrote.
+                if (intact) next_.entries[pagePath] = before->second;
+                return;
+            }
+            if (!same) ++written_;
+            next_.entries[pagePath] = entry;
+        },
+        [&](std::size_t done) { progress_->show("writing", done); });
+    progress_->finish();
+    // A source that could not be read keeps its page: it may be back next time.
+    for (const SourceFile& file : files_) {
+        if (file.readable) continue;
+        auto before = old_.entries.find(file.path + ".html");
+        if (before != old_.entries.end()) next_.entries.insert(*before);
+    }
+}
+
+// The indexes and the declaration table, one file at a time.
+void TreeRun::writeOthers() {
+    auto put = [&](const std::string& path, const std::string& bytes) {
+        ManifestEntry entry;
+        entry.bytes = contentHash(bytes);
+        auto before = old_.entries.find(path);
+        FileStamp now;
+        if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
+            now == before->second.stamp) {
+            next_.entries[path] = before->second;
+            return;
+        }
+        if (!site_.write(path, bytes, entry.stamp)) {
+            writeErrors_.push_back(path);
+            return;
+        }
+        ++written_;
+        next_.entries[path] = entry;
+    };
+    put(kTableName, formatDeclarationTable(table_));
+    std::vector<SiteSource> sources;
+    std::vector<std::vector<std::uint32_t>> rows;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (!files_[i].readable) continue;
+        sources.push_back({files_[i].path, files_[i].package});
+        rows.push_back(rowsOfFile_[i]);
+    }
+    buildIndexes(frame_, sources, table_, rows, put);
+}
+
+// What an earlier run wrote and this one did not is removed, unless it is no longer what
+// was written (then it is someone else's now).
+void TreeRun::removeStale() {
+    std::vector<std::string> stale;
+    for (const auto& [path, entry] : old_.entries)
+        if (next_.entries.count(path) == 0) stale.push_back(path);
+    std::sort(stale.begin(), stale.end());
+    for (const std::string& path : stale) {
+        std::string bytes;
+        if (!site_.read(path, bytes) || contentHash(bytes) != old_.entries[path].bytes) continue;
+        if (site_.remove(path)) ++removed_;
+    }
+}
+
+void TreeRun::finish() {
+    std::sort(writeErrors_.begin(), writeErrors_.end());
+    for (const std::string& path : writeErrors_) fail("Error in writing ", site_.displayName(path));
+    std::string text = formatManifest(next_);
+    std::string before;
+    FileStamp ignored;
+    if ((!site_.read(kManifestName, before) || before != text) && !site_.write(kManifestName, text, ignored))
+        fail("Error in writing ", site_.displayName(kManifestName));
+}
+
+int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned long outIno) {
+    auto started = std::chrono::steady_clock::now();
+    {
+        std::string text;
+        if (site_.read(kManifestName, text)) parseManifest(text, old_);
+    }
+    frame_ = buildPageFrame(rootLabelOf(sourceCanon));
+    HashBuilder settings;
+    settings.add(kSiteRevision);
+    settings.add(frame_.hash);
+    settings_ = settings.value();
+
+    walk(outDev, outIno);
+    std::uint64_t types = old_.types;
+    if (status_ != kExitOk || !unchanged()) {
+        next_ = Manifest();
+        links_ = 0;
+        summarize();
+        mergeTable();
+        link();
+        renderPages();
+        writeOthers();
+        removeStale();
+        types = table_.rows.size();
+    }
+    next_.settings = settings_;
+    next_.types = types;
+    finish();
+
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char timeText[32];
+    std::snprintf(timeText, sizeof timeText, "%.2f s", seconds);
+    say(std::to_string(files_.size()) + " files, " + std::to_string(types) + " types, " + std::to_string(links_) +
+        " links; " + std::to_string(written_) + " written, " + std::to_string(removed_) + " removed; " + timeText);
+    return status_;
+}
+
 }  // namespace
 
 int runTree(const char* srcdir, const char* outdir) {
-    auto started = std::chrono::steady_clock::now();
     if (srcdir == nullptr || outdir == nullptr || *srcdir == '\0' || *outdir == '\0' || std::strcmp(srcdir, "-") == 0 ||
         std::strcmp(outdir, "-") == 0)
         return usageError("-tree needs a source folder and an output folder: quillmark SRCDIR OUTDIR -tree", nullptr);
@@ -167,310 +551,7 @@ int runTree(const char* srcdir, const char* outdir) {
             return kExitFileError;
         }
     }
-    int status = kExitOk;
-    const std::string source(srcdir);
     SiteFiles site(outdir);
-
-    Manifest old;
-    {
-        std::string text;
-        if (site.read(kManifestName, text)) parseManifest(text, old);
-    }
-
-    SourceWalk walk = walkSources(source, static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
-    for (const std::string& folder : walk.unreadable) {
-        message("Error opening ");
-        say(folder);
-        status = kExitFileError;
-    }
-    std::vector<SourceFile> files(walk.files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) files[i].path = std::move(walk.files[i]);
-    walk.files.clear();
-
-    PageFrame frame = buildPageFrame(rootLabelOf(sourceCanon));
-    HashBuilder settingsHash;
-    settingsHash.add(kSiteRevision);
-    settingsHash.add(frame.hash);
-    const std::uint64_t settings = settingsHash.value();
-
-    unsigned threads = treeThreads();
-    Progress progress(files.size());
-
-    // Summaries: what each file declares.
-    runTasks(
-        files.size(), threads,
-        [&](std::size_t i) {
-            thread_local std::string bytes;
-            SourceFile& file = files[i];
-            if (!readWhole(nameIn(source, file.path), bytes)) return;
-            file.readable = true;
-            file.hash = contentHash(bytes);
-            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
-            file.package = summary.package;
-            DeclarationTable own;
-            addDeclarations(summary, file.path, own);
-            file.rows = std::move(own.rows);
-        },
-        [&](std::size_t done) { progress.show("reading", done); });
-    progress.finish();
-    for (const SourceFile& file : files) {
-        if (file.readable) continue;
-        message("Error opening ");
-        say(nameIn(source, file.path));
-        status = kExitFileError;
-    }
-
-    // The declaration table of the whole tree, and which rows each file declares.
-    DeclarationTable table;
-    std::vector<std::uint32_t> rowFile;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        for (Declaration& row : files[i].rows) {
-            table.rows.push_back(std::move(row));
-            rowFile.push_back(static_cast<std::uint32_t>(i));
-        }
-    {
-        std::vector<std::uint32_t> order(table.rows.size());
-        for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const Declaration &x = table.rows[a], &y = table.rows[b];
-            if (x.package != y.package) return x.package < y.package;
-            if (x.name != y.name) return x.name < y.name;
-            if (x.file != y.file) return x.file < y.file;
-            return x.line < y.line;
-        });
-        DeclarationTable sorted;
-        std::vector<std::uint32_t> sortedFile;
-        for (std::uint32_t r : order) {
-            sorted.rows.push_back(std::move(table.rows[r]));
-            sortedFile.push_back(rowFile[r]);
-        }
-        table = std::move(sorted);
-        rowFile = std::move(sortedFile);
-    }
-    std::vector<std::vector<std::uint32_t>> rowsOfFile(files.size());
-    for (std::uint32_t r = 0; r < rowFile.size(); ++r) rowsOfFile[rowFile[r]].push_back(r);
-    for (SourceFile& file : files) file.rows.clear();
-
-    std::string tableText = formatDeclarationTable(table);
-
-    // What the site writes besides the pages.
-    std::vector<SiteSource> siteSources;
-    std::vector<std::vector<std::uint32_t>> siteRows;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i].readable) continue;
-        siteSources.push_back({files[i].path, files[i].package});
-        siteRows.push_back(rowsOfFile[i]);
-    }
-    std::vector<SiteFile> others = buildIndexes(frame, siteSources, table, siteRows);
-    siteRows.clear();
-    others.push_back({kTableName, std::move(tableText)});
-
-    Manifest next;
-    next.settings = settings;
-    std::mutex nextMutex;
-    std::size_t written = 0, removed = 0;
-    std::uint64_t totalLinks = 0;
-    std::vector<std::string> writeErrors;
-
-    // Links: each file's uses of declared types, and where each type is used.
-    TreeIndex index(table);
-    std::vector<Use> uses;
-    std::mutex usesMutex;
-    runTasks(
-        files.size(), threads,
-        [&](std::size_t i) {
-            SourceFile& file = files[i];
-            if (!file.readable) return;
-            thread_local std::string bytes;
-            if (!readWhole(nameIn(source, file.path), bytes)) return;
-            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
-            std::vector<Link> links = index.links(summary);
-            LineCounter lines(bytes.data(), bytes.size());
-            HashBuilder hash;
-            std::vector<Use> own;
-            own.reserve(links.size());
-            for (const Link& link : links) {
-                const Declaration& row = table.rows[link.target];
-                hash.add(link.offset);
-                hash.add(link.length);
-                hash.add(row.file);
-                hash.add(row.line);
-                own.push_back({link.target, static_cast<std::uint32_t>(i), lines.lineOf(link.offset)});
-            }
-            file.linkHash = hash.value();
-            file.links = static_cast<std::uint32_t>(links.size());
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            std::lock_guard<std::mutex> lock(usesMutex);
-            uses.insert(uses.end(), own.begin(), own.end());
-        },
-        [&](std::size_t done) { progress.show("linking", done); });
-    progress.finish();
-    std::sort(uses.begin(), uses.end());
-    for (const SourceFile& file : files) totalLinks += file.links;
-
-    // The foot of a page: where each type the file declares is used.
-    auto usedIn = [&](std::size_t i) {
-        std::string out;
-        const std::vector<std::uint32_t>& rows = rowsOfFile[i];
-        if (rows.empty()) return out;
-        const std::string page = files[i].path + ".html";
-        out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
-        for (std::uint32_t r : rows) {
-            const Declaration& row = table.rows[r];
-            out += "<h3 id=\"used-";
-            out += urlOfPath(row.name);
-            out += "\"><span class=\"kind\">";
-            out += kindWord(row.kind);
-            out += "</span> ";
-            appendEscaped(out, row.name);
-            out += "</h3>\n";
-            auto from = std::lower_bound(uses.begin(), uses.end(), Use{r, 0, 0});
-            auto to = std::lower_bound(uses.begin(), uses.end(), Use{r + 1, 0, 0});
-            if (from == to) {
-                out += "<p>No uses in the tree.</p>\n";
-                continue;
-            }
-            out += "<ul>\n";
-            for (auto it = from; it != to;) {
-                std::uint32_t user = it->file;
-                std::string target = files[user].path + ".html";
-                std::string url = relativeUrl(page, target);
-                out += "<li><a href=\"" + url + "\">";
-                appendEscaped(out, files[user].path);
-                out += "</a>:";
-                for (; it != to && it->file == user; ++it)
-                    out += " <a href=\"" + url + "#L" + std::to_string(it->line) + "\">" + std::to_string(it->line) +
-                           "</a>";
-                out += "</li>\n";
-            }
-            out += "</ul>\n";
-        }
-        out += "</section>\n";
-        return out;
-    };
-
-    // Pages: made again only where something they are made from changed, written only
-    // where their bytes changed.
-    runTasks(
-        files.size(), threads,
-        [&](std::size_t i) {
-            SourceFile& file = files[i];
-            if (!file.readable) return;
-            const std::string pagePath = file.path + ".html";
-            std::string footer = usedIn(i);
-            HashBuilder keyHash;
-            keyHash.add(settings);
-            keyHash.add(file.hash);
-            keyHash.add(file.linkHash);
-            keyHash.add(footer);
-            ManifestEntry entry;
-            entry.page = true;
-            entry.key = keyHash.value();
-            entry.source = file.hash;
-            entry.links = file.links;
-            auto before = old.entries.find(pagePath);
-            FileSummary summary;
-            FileStamp now;
-            bool present = site.stamp(pagePath, now);
-            if (before != old.entries.end() && before->second.key == entry.key && present &&
-                now == before->second.stamp) {
-                std::lock_guard<std::mutex> lock(nextMutex);
-                next.entries[pagePath] = before->second;
-                return;
-            }
-            thread_local std::string bytes;
-            thread_local std::string page;
-            if (!readWhole(nameIn(source, file.path), bytes)) return;
-            summary = summarizeFile(bytes.data(), bytes.size());
-            std::vector<PageLink> links;
-            for (const Link& link : index.links(summary)) {
-                const Declaration& row = table.rows[link.target];
-                if (link.offset + link.length > bytes.size()) continue;
-                links.push_back({link.offset, link.length,
-                                 relativeUrl(pagePath, row.file + ".html") + "#L" + std::to_string(row.line)});
-            }
-            renderSourcePage(frame, file.path, bytes.data(), bytes.size(), links, footer, page);
-            entry.bytes = contentHash(page);
-            bool same = before != old.entries.end() && before->second.bytes == entry.bytes && present &&
-                        now == before->second.stamp;
-            if (same) {
-                entry.stamp = now;
-            } else if (!site.write(pagePath, page, entry.stamp)) {
-                std::lock_guard<std::mutex> lock(nextMutex);
-                writeErrors.push_back(pagePath);
-                if (before != old.entries.end() && present) next.entries[pagePath] = before->second;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(nextMutex);
-            if (!same) ++written;
-            next.entries[pagePath] = entry;
-        },
-        [&](std::size_t done) { progress.show("writing", done); });
-    progress.finish();
-
-    for (const SiteFile& other : others) {
-        ManifestEntry entry;
-        entry.bytes = contentHash(other.bytes);
-        auto before = old.entries.find(other.path);
-        FileStamp now;
-        if (before != old.entries.end() && before->second.bytes == entry.bytes && site.stamp(other.path, now) &&
-            now == before->second.stamp) {
-            next.entries[other.path] = before->second;
-            continue;
-        }
-        if (!site.write(other.path, other.bytes, entry.stamp)) {
-            writeErrors.push_back(other.path);
-            continue;
-        }
-        ++written;
-        next.entries[other.path] = entry;
-    }
-
-    // A source that could not be read keeps its page: it may be back next time.
-    for (const SourceFile& file : files) {
-        if (file.readable) continue;
-        auto before = old.entries.find(file.path + ".html");
-        if (before != old.entries.end()) next.entries.insert(*before);
-    }
-
-    // What an earlier run wrote and this one did not: removed, unless it is no longer
-    // what was written (then it is someone else's now).
-    std::vector<std::string> stale;
-    for (const auto& [path, entry] : old.entries)
-        if (next.entries.count(path) == 0) stale.push_back(path);
-    std::sort(stale.begin(), stale.end());
-    for (const std::string& path : stale) {
-        std::string bytes;
-        if (!site.read(path, bytes) || contentHash(bytes) != old.entries[path].bytes) continue;
-        if (site.remove(path)) ++removed;
-    }
-
-    std::sort(writeErrors.begin(), writeErrors.end());
-    for (const std::string& path : writeErrors) {
-        message("Error in writing ");
-        say(site.displayName(path));
-        status = kExitFileError;
-    }
-
-    std::string manifestText = formatManifest(next);
-    std::string oldText;
-    if (!site.read(kManifestName, oldText) || oldText != manifestText) {
-        FileStamp ignored;
-        if (!site.write(kManifestName, manifestText, ignored)) {
-            message("Error in writing ");
-            say(site.displayName(kManifestName));
-            status = kExitFileError;
-        }
-    }
-
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char timeText[32];
-    std::snprintf(timeText, sizeof timeText, "%.2f s", seconds);
-    std::size_t readable = 0;
-    for (const SourceFile& file : files) readable += file.readable;
-    say(std::to_string(readable) + " files, " + std::to_string(table.rows.size()) + " types, " +
-        std::to_string(totalLinks) + " links; " + std::to_string(written) + " written, " + std::to_string(removed) +
-        " removed; " + timeText);
-    return status;
+    TreeRun run(srcdir, site);
+    return run.run(sourceCanon, static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
 }
