@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "emit/modern_document.h"
 #include "support/test_io.h"
@@ -11,35 +12,55 @@
 namespace {
 
 // A token stream written as a script: "[k" opens a keyword (k t s c n as in the class
-// names), "]" closes it, "|" is a line feed, "~" a CR LF, "^" a lone CR, "`" cuts the text
-// into two pieces; every other byte is text.
+// names), "]" closes it, "|" is a line feed, "~" a CR LF, "^" a lone CR, "`" ends the block
+// of spans (the writer gets what came before in one call); every other byte is text. The
+// spans go to the writer in a buffer padded as the lexer's window is.
 std::string render(const std::string& script, int tabs = 0) {
-    HtmlCapture out(tabs);
-    ModernHtmlSink sink;
-    std::string piece;
-    auto flush = [&] {
-        if (!piece.empty()) sink.text(Text(piece.data(), piece.size()));
-        piece.clear();
+    std::string bytes;
+    std::vector<std::vector<TokenSpan>> blocks(1);
+    std::vector<std::size_t> blockStarts{0};
+    TokenKind kind = TokenKind::plain;
+    bool starts = true;
+    // Bytes of one kind in a row make one span, unless a token starts there.
+    auto add = [&](TokenKind k, bool first, const std::string& text) {
+        std::vector<TokenSpan>& block = blocks.back();
+        if (!block.empty() && block.back().kind == k && k != TokenKind::lineEnd && (k == TokenKind::plain || !first)) {
+            block.back().length += static_cast<std::uint32_t>(text.size());
+        } else {
+            block.push_back({static_cast<std::uint32_t>(bytes.size() - blockStarts.back()),
+                             static_cast<std::uint32_t>(text.size()), k, first});
+        }
+        bytes += text;
     };
     for (std::size_t i = 0; i < script.size(); ++i) {
         char c = script[i];
-        if (c == '[' || c == ']' || c == '|' || c == '~' || c == '^' || c == '`') flush();
         switch (c) {
-            case '[': {
-                std::string kinds = "ktscn";
-                sink.open(modernKinds[kinds.find(script[++i])].kind);
+            case '[':
+                kind = kKinds[std::string("ktscn").find(script[++i])].kind;
+                starts = true;
                 break;
-            }
-            case ']': sink.close(); break;
-            case '|': sink.lineEnd(Text("\n", 1)); break;
-            case '~': sink.lineEnd(Text("\r\n", 2)); break;
-            case '^': sink.lineEnd(Text("\r", 1)); break;
-            case '`': break;
-            default: piece += c;
+            case ']': kind = TokenKind::plain; break;
+            case '|': add(TokenKind::lineEnd, true, "\n"); break;
+            case '~': add(TokenKind::lineEnd, true, "\r\n"); break;
+            case '^': add(TokenKind::lineEnd, true, "\r"); break;
+            case '`':
+                blocks.emplace_back();
+                blockStarts.push_back(bytes.size());
+                break;
+            default: add(kind, kind == TokenKind::plain || starts, std::string(1, c)); starts = false;
         }
     }
-    flush();
-    return out.text();
+    std::string padded = bytes + std::string(kSpanReadAhead, '<');
+    HtmlCapture out(tabs);
+    ModernHtmlWriter writer;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (!blocks[b].empty())
+            writer.take(padded.data() + blockStarts[b], blockStarts[b], blocks[b].data(), blocks[b].size());
+    }
+    writer.end();
+    std::string html = out.text();
+    const std::string tail = "</code></pre>\n";
+    return html.substr(0, html.size() - tail.size());
 }
 
 struct SinkCase {
@@ -133,12 +154,12 @@ TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
 
 TEST(ModernHtml, FragmentFrame) {
     HtmlCapture out;
-    ModernHtmlSink sink;
-    sink.begin();
-    sink.open(TokenKind::comment);
-    sink.text("/**/");
-    sink.close();
-    sink.end();
+    ModernHtmlWriter writer;
+    writer.begin();
+    const std::string text = "/**/" + std::string(kSpanReadAhead, ' ');
+    const TokenSpan span{0, 4, TokenKind::comment, true};
+    writer.take(text.data(), 0, &span, 1);
+    writer.end();
     EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1></a><span class=c>/**/</span></code></pre>\n");
 }
 
