@@ -34,10 +34,11 @@ extern const char* const modernLinePrefix;
 void writeModernText(Text text);
 
 /// A link the writer puts around bytes of the input: `<a href="HREF">` before the byte
-/// at `offset`, `</a>` after the `length` bytes from there. `href` is written as it is
-/// (already escaped for an attribute value in quotes). The bytes must lie within one
-/// line and, if they touch a token, within that one token's span on that line (an
-/// identifier, an annotation's name, a type name); the writer does not check.
+/// at `offset` (in the whole input), `</a>` after the `length` (at least 1) bytes from
+/// there. `href` is written as it is (already escaped for an attribute value in quotes).
+/// The bytes must lie within one line and within one token or one plain stretch (an
+/// identifier, the name in an annotation, a type name), so the tags nest; the writer
+/// does not check.
 struct ModernLink {
     std::uint64_t offset;
     std::uint64_t length;
@@ -57,8 +58,9 @@ public:
 
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override;
 
-    /// Links to write, sorted by offset and not overlapping; kept by reference, so the
-    /// list must live as long as the writer writes. Without a call, none.
+    /// Links to write, sorted by offset and not overlapping, set before the first block;
+    /// kept by reference, so the list must live as long as the writer writes. Without a
+    /// call, none; then they cost one compare per span.
     void setLinks(const std::vector<ModernLink>* links);
 
     /// Each line begins with `pattern`, every "{n}" in it the line's number in decimal
