@@ -13,12 +13,12 @@ enum class Access : unsigned char { publicAccess, protectedAccess, packageAccess
 
 /// A type declared in the tree.
 struct Declaration {
-    std::string package;    // "" for the unnamed package
-    std::string name;       // binary-style nesting with '.', as written: "Outer.Inner"
+    std::string package;  // "" for the unnamed package
+    std::string name;     // binary-style nesting with '.', as written: "Outer.Inner"
     TypeKind kind;
-    std::string file;       // path relative to SRCDIR, '/'-separated, as found by the walk
-    std::uint32_t line;     // line of the declared name (1-based)
-    bool local = false;     // a local class or one inside a block: never visible outside its file
+    std::string file;    // path relative to SRCDIR, '/'-separated, as found by the walk
+    std::uint32_t line;  // line of the declared name (1-based)
+    bool local = false;  // a local class or one inside a block: never visible outside its file
     Access access = Access::packageAccess;
     bool isStatic = false;  // a static member type (declared so, or implicitly: enum, record, interface...)
     // What the type brings to its subclasses, for the names they use: the supertypes as
