@@ -5,6 +5,7 @@
 
 #include "emit/modern_document.h"
 #include "emit/modern_html.h"
+#include "scanner/modern_lexer.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 #include "support/text_input.h"
@@ -131,8 +132,7 @@ std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::st
 }
 
 const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                                    const std::vector<PageLink>& links, const std::string& footer) {
-    (void)links;
+                                    const std::vector<ModernLink>& links, const std::string& footer) {
     ThreadStream& ts = threadStream();
     std::string& out = ts.collected;
     out.clear();
@@ -144,10 +144,11 @@ const std::string& renderSourcePage(const PageFrame& frame, const std::string& p
     OutputStream* before = outputStream;
     outputStream = &ts.stream;
     MemorySource source(data, size);
-    ModernHtmlSink sink;
-    sink.begin();
-    scanModern(source, sink);
-    sink.end();
+    ModernHtmlWriter writer;
+    writer.setLinks(&links);
+    writer.begin();
+    scanModern(source, writer);
+    writer.end();
     ts.stream.flush();
     outputStream = before;
 

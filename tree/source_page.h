@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "emit/modern_html.h"
+
 /// The parts every page shares, built once per run from the "-modern -doc" head and
 /// foot (so a page is exactly such a document) and the site's own rules.
 struct PageFrame {
@@ -26,13 +28,6 @@ PageFrame buildPageFrame(const std::string& rootLabel);
 /// What the site's own pages put in their head: viewport, the site's style.
 extern const char* const kSiteStyle;
 
-/// A link in a page: `length` bytes at `offset` of the source become <a href="HREF">.
-struct PageLink {
-    std::uint64_t offset;
-    std::uint32_t length;
-    std::string href;  // escaped for a quoted attribute already
-};
-
 /// The breadcrumbs in the site file `page`, showing the path `shown` ("a/b/C.java" on a
 /// source page, "a/b" on that folder's index, "" on the top one): the top and each
 /// folder a link to its index, the last part plain.
@@ -42,7 +37,7 @@ std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::st
 /// offset, not overlapping; `footer` is written after the code. The result lives in a
 /// buffer of the calling thread, valid until its next call.
 const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                                    const std::vector<PageLink>& links, const std::string& footer);
+                                    const std::vector<ModernLink>& links, const std::string& footer);
 
 /// Gives back the calling thread's buffers when they grew large (one huge file should
 /// not keep its memory for the rest of the run).

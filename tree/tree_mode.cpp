@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include "tree/source_page.h"
 #include "tree/source_walk.h"
 #include "tree/work_pool.h"
-#include "tree/xref_stub.h"
+#include "tree/declaration_table.h"
+#include "tree/file_summary.h"
+#include "tree/resolve.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,7 @@ struct SourceFile {
     std::uint64_t hash = 0;
     std::string package;
     std::vector<Declaration> rows;
+    std::vector<FileContext> context;
     std::uint64_t linkHash = 0;
     std::uint32_t links = 0;
 };
@@ -106,6 +110,24 @@ private:
     std::uint32_t line_ = 1;
 };
 
+// The length of the identifier at `offset` as written (Unicode escapes included).
+std::uint32_t nameLength(const std::string& bytes, std::uint64_t offset) {
+    std::size_t end = offset;
+    while (end < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[end]);
+        if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
+            ++end;
+        } else if (c == '\\' && end + 1 < bytes.size() && bytes[end + 1] == 'u') {
+            end += 2;
+            while (end < bytes.size() && bytes[end] == 'u') ++end;
+            end += 4;
+        } else {
+            break;
+        }
+    }
+    return static_cast<std::uint32_t>(std::min(end, bytes.size()) - offset);
+}
+
 class Progress {
 public:
     explicit Progress(std::size_t total) : total_(total), shown_(::isatty(2) == 1) {}
@@ -168,6 +190,8 @@ private:
     void mergeTable();
     void link();
     std::string usedIn(std::size_t i) const;
+    std::vector<ModernLink> pageLinks(const std::string& pagePath, const FileSummary& summary,
+                                      const std::vector<Link>& uses, const std::string& bytes) const;
     void renderPages();
     void writeOthers();
     void removeStale();
@@ -249,6 +273,7 @@ void TreeRun::summarize() {
             DeclarationTable own;
             addDeclarations(summary, file.path, own);
             file.rows = std::move(own.rows);
+            file.context = std::move(own.files);
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
         },
         [&](std::size_t done) { progress_->show("reading", done); });
@@ -259,31 +284,20 @@ void TreeRun::summarize() {
 
 // The declaration table of the whole tree, in its stable order, and the rows of each file.
 void TreeRun::mergeTable() {
-    std::vector<std::uint32_t> rowFile;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        for (Declaration& row : files_[i].rows) {
-            table_.rows.push_back(std::move(row));
-            rowFile.push_back(static_cast<std::uint32_t>(i));
-        }
-        std::vector<Declaration>().swap(files_[i].rows);
+    for (SourceFile& file : files_) {
+        for (Declaration& row : file.rows) table_.rows.push_back(std::move(row));
+        for (FileContext& context : file.context) table_.files.push_back(std::move(context));
+        std::vector<Declaration>().swap(file.rows);
+        std::vector<FileContext>().swap(file.context);
     }
-    std::vector<std::uint32_t> order(table_.rows.size());
-    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const Declaration &x = table_.rows[a], &y = table_.rows[b];
-        if (x.package != y.package) return x.package < y.package;
-        if (x.name != y.name) return x.name < y.name;
-        if (x.file != y.file) return x.file < y.file;
-        return x.line < y.line;
-    });
-    DeclarationTable sorted;
-    sorted.rows.reserve(order.size());
+    sortDeclarationTable(table_);
     rowsOfFile_.assign(files_.size(), {});
-    for (std::uint32_t r : order) {
-        rowsOfFile_[rowFile[r]].push_back(static_cast<std::uint32_t>(sorted.rows.size()));
-        sorted.rows.push_back(std::move(table_.rows[r]));
+    auto byPath = [](const SourceFile& file, const std::string& path) { return file.path < path; };
+    for (std::uint32_t r = 0; r < table_.rows.size(); ++r) {
+        auto file = std::lower_bound(files_.begin(), files_.end(), table_.rows[r].file, byPath);
+        if (file != files_.end() && file->path == table_.rows[r].file)
+            rowsOfFile_[static_cast<std::size_t>(file - files_.begin())].push_back(r);
     }
-    table_ = std::move(sorted);
 }
 
 // Each file's links, and from them where each declared type is used.
@@ -366,6 +380,35 @@ std::string TreeRun::usedIn(std::size_t i) const {
     return out;
 }
 
+// The links of a page, in order: each use of a declared type to its declaration, and
+// each declared name to where it is used (the page's foot).
+std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const FileSummary& summary,
+                                           const std::vector<Link>& uses, const std::string& bytes) const {
+    std::vector<ModernLink> links;
+    links.reserve(uses.size() + summary.types.size());
+    for (const Link& link : uses) {
+        const Declaration& row = table_.rows[link.target];
+        links.push_back(
+            {link.offset, link.length, relativeUrl(pagePath, row.file + ".html") + "#L" + std::to_string(row.line)});
+    }
+    for (std::size_t j = 0; j < summary.types.size(); ++j) {
+        const TypeDeclaration& type = summary.types[j];
+        if (type.name.empty()) continue;
+        links.push_back({type.offset, nameLength(bytes, type.offset), "#used-" + urlOfPath(summary.qualifiedName(j))});
+    }
+    std::sort(links.begin(), links.end(), [](const ModernLink& a, const ModernLink& b) { return a.offset < b.offset; });
+    // Nothing that overlaps or runs past the end (a file changed while it was read).
+    std::vector<ModernLink> kept;
+    kept.reserve(links.size());
+    std::uint64_t free = 0;
+    for (ModernLink& link : links) {
+        if (link.length == 0 || link.offset < free || link.offset + link.length > bytes.size()) continue;
+        free = link.offset + link.length;
+        kept.push_back(std::move(link));
+    }
+    return kept;
+}
+
 // A page is made again only when something it is made from changed, and written only
 // when its bytes changed.
 void TreeRun::renderPages() {
@@ -403,13 +446,7 @@ void TreeRun::renderPages() {
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
             FileSummary summary = summarizeFile(bytes.data(), bytes.size());
-            std::vector<PageLink> links;
-            for (const Link& link : index.links(summary)) {
-                const Declaration& row = table_.rows[link.target];
-                if (link.offset + link.length > bytes.size()) continue;
-                links.push_back({link.offset, link.length,
-                                 relativeUrl(pagePath, row.file + ".html") + "#L" + std::to_string(row.line)});
-            }
+            std::vector<ModernLink> links = pageLinks(pagePath, summary, index.links(summary), bytes);
             const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;

@@ -1,16 +1,24 @@
-#include "tree/xref_stub.h"
-
+// Stand-in for the summary reader and the resolver until they land: a naive reading of
+// the package and the declared types, and no links.
 #include <cctype>
-#include <cstring>
+
+#include "tree/file_summary.h"
+#include "tree/resolve.h"
+
+std::string FileSummary::qualifiedName(std::size_t type) const {
+    std::string name = types[type].name;
+    for (std::int32_t o = types[type].outer; o >= 0; o = types[static_cast<std::size_t>(o)].outer)
+        name = types[static_cast<std::size_t>(o)].name + "." + name;
+    return name;
+}
 
 FileSummary summarizeFile(const char* data, std::size_t size) {
     FileSummary summary;
-    std::vector<std::pair<std::string, int>> outer;  // names and the depth of their body
+    summary.scopes.push_back(Scope{-1, ScopeKind::file, -1, 0, size, {}, {}});
+    std::vector<std::pair<std::int32_t, int>> outer;  // open types and the depth of their body
     int depth = 0;
     std::uint32_t line = 1;
-    std::string pendingKind;
-    std::string last;
-    std::string lastPrev;
+    std::string pendingKind, last;
     bool inPackage = false;
     for (std::size_t i = 0; i < size;) {
         char c = data[i];
@@ -35,8 +43,8 @@ FileSummary summarizeFile(const char* data, std::size_t size) {
             if (inPackage) {
                 summary.package += word;
             } else if (!pendingKind.empty()) {
-                FileSummary::Type type;
-                type.name = outer.empty() ? word : outer.back().first + "." + word;
+                TypeDeclaration type{};
+                type.name = word;
                 type.kind = pendingKind == "class"        ? TypeKind::classType
                             : pendingKind == "interface"  ? TypeKind::interfaceType
                             : pendingKind == "@interface" ? TypeKind::annotationType
@@ -44,16 +52,18 @@ FileSummary summarizeFile(const char* data, std::size_t size) {
                                                           : TypeKind::recordType;
                 type.line = line;
                 type.offset = start;
+                type.outer = outer.empty() ? -1 : outer.back().first;
+                type.scope = 0;
+                type.header = type.body = 0;
+                type.access = Access::publicAccess;
                 summary.types.push_back(type);
-                outer.emplace_back(type.name, depth + 1);
+                outer.emplace_back(static_cast<std::int32_t>(summary.types.size() - 1), depth + 1);
                 pendingKind.clear();
             } else if (word == "package" && depth == 0 && summary.types.empty()) {
                 inPackage = true;
-            } else if ((word == "class" && last != ".") || word == "interface" || word == "enum" ||
-                       (word == "record" && i < size)) {
+            } else if ((word == "class" && last != ".") || word == "interface" || word == "enum") {
                 pendingKind = word == "interface" && last == "@" ? "@interface" : word;
             }
-            lastPrev = last;
             last = word;
         } else {
             if (inPackage && c == '.') summary.package += '.';
@@ -70,17 +80,8 @@ FileSummary summarizeFile(const char* data, std::size_t size) {
     return summary;
 }
 
-void addDeclarations(const FileSummary& summary, const std::string& file, DeclarationTable& table) {
-    for (const FileSummary::Type& type : summary.types)
-        table.rows.push_back({summary.package, type.name, type.kind, file, type.line});
-}
-
-std::string formatDeclarationTable(const DeclarationTable& table) {
-    static const char* const kinds[] = {"class", "interface", "enum", "record", "annotation"};
-    std::string text;
-    for (const Declaration& row : table.rows) {
-        text += row.package + "\t" + row.name + "\t" + kinds[static_cast<int>(row.kind)] + "\t" + row.file + "\t" +
-                std::to_string(row.line) + "\n";
-    }
-    return text;
-}
+struct TreeIndex::Impl {};
+TreeIndex::TreeIndex(const DeclarationTable&) : impl_(std::make_unique<Impl>()) {}
+TreeIndex::~TreeIndex() = default;
+std::vector<Link> TreeIndex::links(const FileSummary&) const { return {}; }
+int TreeIndex::jdkRelease() { return 17; }
