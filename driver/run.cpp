@@ -247,12 +247,14 @@ int runQuillmark(int argc, char** argv) {
     int args = argc - 1;
 
     if (treeRequested(argc, argv)) {
+        const char* outdir = is(argv[2], "-tree") ? nullptr : argv[2];
+        if (checkTreeOperands(argv[1], outdir) != kExitOk) return kExitFileError;
         loadTags();
         createEmitterSet();
         bool document = false;
         const Conversion* conversion = &modernConversion;
         readOptions(argc, argv, document, conversion);
-        return runTree(argv[1], is(argv[2], "-tree") ? nullptr : argv[2]);
+        return runTree(argv[1], outdir);
     }
 
     messageLine(versionText);

@@ -567,20 +567,30 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
 
 }  // namespace
 
-int runTree(const char* srcdir, const char* outdir) {
+int checkTreeOperands(const char* srcdir, const char* outdir) {
     if (srcdir == nullptr || outdir == nullptr || *srcdir == '\0' || *outdir == '\0' || std::strcmp(srcdir, "-") == 0 ||
         std::strcmp(outdir, "-") == 0)
         return usageError("-tree needs a source folder and an output folder: quillmark SRCDIR OUTDIR -tree", nullptr);
     struct stat st;
-    if (::stat(srcdir, &st) != 0 || !S_ISDIR(st.st_mode)) return usageError("not a directory:", srcdir);
-    bool outExists = ::stat(outdir, &st) == 0;
-    if (outExists && !S_ISDIR(st.st_mode)) return usageError("output folder is not a directory:", outdir);
+    if (::stat(srcdir, &st) != 0 || !S_ISDIR(st.st_mode))
+        return usageError("the source folder is not a directory:", srcdir);
+    if (::stat(outdir, &st) == 0 && !S_ISDIR(st.st_mode))
+        return usageError("the output folder is not a directory:", outdir);
     std::error_code error;
     fs::path sourceCanon = fs::canonical(srcdir, error);
     fs::path outCanon = fs::weakly_canonical(outdir, error);
     if (!error && isInside(sourceCanon, outCanon))
         return usageError("the output folder must not be the source folder or hold it:", outdir);
-    if (!outExists) {
+    return kExitOk;
+}
+
+int runTree(const char* srcdir, const char* outdir) {
+    int status = checkTreeOperands(srcdir, outdir);
+    if (status != kExitOk) return status;
+    std::error_code error;
+    fs::path sourceCanon = fs::canonical(srcdir, error);
+    struct stat st;
+    if (::stat(outdir, &st) != 0) {
         fs::create_directories(outdir, error);
         if (error || ::stat(outdir, &st) != 0 || !S_ISDIR(st.st_mode)) {
             message("Error in creating ");
