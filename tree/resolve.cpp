@@ -179,7 +179,10 @@ struct TreeIndex::Impl {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const Declaration& d = rows[r];
             if (d.local)
-                localRows[d.package + '\t' + d.name + '\t' + std::to_string(d.line)] = static_cast<int>(r);
+            {
+            auto [it, fresh] = localRows.emplace(d.package + '\t' + d.name + '\t' + std::to_string(d.line), static_cast<int>(r));
+            if (!fresh) it->second = -1;  // two local classes of one name on one line: never linked
+        }
             else
                 byKey[d.package + '\t' + d.name].push_back(static_cast<int>(r));
             fieldsOf[r] = d.fields;
@@ -507,6 +510,7 @@ const std::vector<Ref>& TreeIndex::Impl::supersOf(const Ref& t, const FileState*
     const TypeDeclaration& d = f->summary.types[t.id];
     for (std::uint32_t c : d.supertypes) out.push_back(resolveChainIn(*f, f->summary.chains[c], false));
     if (d.constantOf >= 0) out.push_back(Ref{RefKind::fileType, d.constantOf});
+    if (d.opaqueSupertype) out.push_back(Ref{RefKind::uncertain});
     for (const Ref& implicit : implicitSupers(d.kind))
         if (!d.anonymous) out.push_back(implicit);
     for (Ref& r : out)
@@ -651,7 +655,7 @@ std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
         std::string name = summary.qualifiedName(j);
         if (d.local) {
             auto it = impl_->localRows.find(summary.package + '\t' + name + '\t' + std::to_string(d.line));
-            if (it != impl_->localRows.end()) f.rowOf[j] = it->second;
+            if (it != impl_->localRows.end() && it->second >= 0) f.rowOf[j] = it->second;
         } else {
             int r = impl_->row(summary.package, name);
             if (r >= 0 && impl_->table.rows[r].line == d.line) f.rowOf[j] = r;
