@@ -59,18 +59,19 @@ struct Scope {
 struct TypeDeclaration {
     std::string name;  // simple, decoded; empty for an anonymous class
     TypeKind kind;
-    std::uint32_t line;         // of the declared name
-    std::uint64_t offset;       // of the declared name: a local class is visible from here on
-    std::int32_t outer;         // the enclosing type, -1 for a top-level one
-    std::int32_t scope;         // where it is declared: the file, a type body or a block
+    std::uint32_t line;    // of the declared name
+    std::uint64_t offset;  // of the declared name: a local class is visible from here on
+    std::int32_t outer;    // the enclosing type, -1 for a top-level one
+    std::int32_t scope;    // where it is declared: the file, a type body or a block
     std::int32_t header, body;  // its scopes
-    bool local;                 // declared in a block, or inside such a type
-    bool anonymous;             // the body of `new X(...) { }` or of an enum constant
+    bool local;        // declared in a block, or inside such a type
+    bool anonymous;    // the body of `new X(...) { }` or of an enum constant
     Access access;
     bool isStatic;
     std::vector<std::string> typeParameters;
     std::vector<std::uint32_t> supertypes;  // chains, as written (for `new X() {}`: X)
     std::int32_t constantOf = -1;           // an enum constant's body: the enum
+    bool opaqueSupertype = false;           // `outer.new Inner() { }`: a supertype this reader cannot name
     std::vector<std::string> fields;        // field names, enum constants, record components
 };
 

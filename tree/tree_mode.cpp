@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,28 @@ const char kTableName[] = "quillmark-tree.declarations";
 // Raised when the site's own markup changes, so every page of an older run is made again.
 const char kSiteRevision[] = "quillmark tree site 1";
 
+// A file's use of a declared type: the row it links to, the line it stands on.
+struct FileUse {
+    std::uint32_t target;
+    std::uint32_t line;
+    bool operator<(const FileUse& o) const { return target != o.target ? target < o.target : line < o.line; }
+    bool operator==(const FileUse& o) const { return target == o.target && line == o.line; }
+};
+
+// A link kept between the pass that finds it and the page: `length` bytes at `offset`
+// and the row of the table they stand for.
+struct StoredLink {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t row;
+};
+
+// A use as the declaration's page lists it: the file and line.
+struct UseSite {
+    std::uint32_t file;
+    std::uint32_t line;
+};
+
 struct SourceFile {
     std::string path;
     bool readable = false;
@@ -47,18 +70,12 @@ struct SourceFile {
     std::vector<Declaration> rows;
     std::vector<FileContext> context;
     std::uint64_t linkHash = 0;
-    std::uint32_t links = 0;
-};
-
-// A use of a declared type: the row it links to, the file and line it stands on.
-struct Use {
-    std::uint32_t target;
-    std::uint32_t file;
-    std::uint32_t line;
-    bool operator<(const Use& o) const {
-        return target != o.target ? target < o.target : file != o.file ? file < o.file : line < o.line;
-    }
-    bool operator==(const Use& o) const { return target == o.target && file == o.file && line == o.line; }
+    std::uint32_t linkCount = 0;
+    std::vector<FileUse> uses;  // between the links and the index of uses
+    // From the links to the page: the uses of declared types, and the file's own
+    // declared names, each with its row.
+    std::vector<StoredLink> links;
+    std::vector<StoredLink> declared;
 };
 
 FileStamp sourceStamp(const struct stat& st) {
@@ -128,6 +145,31 @@ std::uint32_t nameLength(const std::string& bytes, std::uint64_t offset) {
     return static_cast<std::uint32_t>(std::min(end, bytes.size()) - offset);
 }
 
+// One large file at a time: its summary and its page take many times its size, and
+// what a thread's allocator once held stays with that thread. After each, the memory
+// goes back to the system.
+class LargeFileTurn {
+public:
+    explicit LargeFileTurn(std::size_t size) : large_(size >= kLargeFile) {
+        if (large_) mutex().lock();
+    }
+    ~LargeFileTurn() {
+        if (!large_) return;
+        ::malloc_trim(0);
+        mutex().unlock();
+    }
+    LargeFileTurn(const LargeFileTurn&) = delete;
+    LargeFileTurn& operator=(const LargeFileTurn&) = delete;
+
+private:
+    static constexpr std::size_t kLargeFile = 256 * 1024;
+    static std::mutex& mutex() {
+        static std::mutex turns;
+        return turns;
+    }
+    bool large_;
+};
+
 class Progress {
 public:
     explicit Progress(std::size_t total) : total_(total), shown_(::isatty(2) == 1) {}
@@ -190,10 +232,20 @@ private:
     void mergeTable();
     void link();
     std::string usedIn(std::size_t i) const;
-    std::vector<ModernLink> pageLinks(const std::string& pagePath, const FileSummary& summary,
-                                      const std::vector<Link>& uses, const std::string& bytes) const;
+    std::vector<ModernLink> pageLinks(const std::string& pagePath, const SourceFile& file, std::size_t size) const;
     void renderPages();
-    void writeOthers();
+    void putSiteFile(const std::string& path, const std::string& bytes);
+    void writeIndexes();
+    // Called now and then while a stage runs: the progress line, and what the threads
+    // freed meanwhile given back, so the peak stays near what is alive.
+    void between(const char* stage, std::size_t done) {
+        progress_->show(stage, done);
+        ::malloc_trim(0);
+    }
+    static void releaseLinks(SourceFile& file) {
+        std::vector<StoredLink>().swap(file.links);
+        std::vector<StoredLink>().swap(file.declared);
+    }
     void removeStale();
     void finish();
     void fail(const char* what, const std::string& name) {
@@ -214,7 +266,9 @@ private:
     std::vector<SourceFile> files_;
     DeclarationTable table_;
     std::vector<std::vector<std::uint32_t>> rowsOfFile_;
-    std::vector<Use> uses_;
+    // Where each row is used: usedAt_[usesFrom_[r] .. usesFrom_[r + 1]), by file and line.
+    std::vector<std::uint32_t> usesFrom_;
+    std::vector<UseSite> usedAt_;
     std::size_t written_ = 0, removed_ = 0;
     std::uint64_t links_ = 0;
     std::vector<std::string> writeErrors_;
@@ -266,6 +320,7 @@ void TreeRun::summarize() {
             thread_local std::string bytes;
             SourceFile& file = files_[i];
             if (!readWhole(sourceName(file), bytes, &file.stamp)) return;
+            LargeFileTurn turn(bytes.size());
             file.readable = true;
             file.hash = contentHash(bytes);
             FileSummary summary = summarizeFile(bytes.data(), bytes.size());
@@ -276,7 +331,7 @@ void TreeRun::summarize() {
             file.context = std::move(own.files);
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
         },
-        [&](std::size_t done) { progress_->show("reading", done); });
+        [&](std::size_t done) { between("reading", done); });
     progress_->finish();
     for (const SourceFile& file : files_)
         if (!file.readable) fail("Error opening ", sourceName(file));
@@ -284,6 +339,13 @@ void TreeRun::summarize() {
 
 // The declaration table of the whole tree, in its stable order, and the rows of each file.
 void TreeRun::mergeTable() {
+    std::size_t rows = 0, contexts = 0;
+    for (const SourceFile& file : files_) {
+        rows += file.rows.size();
+        contexts += file.context.size();
+    }
+    table_.rows.reserve(rows);
+    table_.files.reserve(contexts);
     for (SourceFile& file : files_) {
         for (Declaration& row : file.rows) table_.rows.push_back(std::move(row));
         for (FileContext& context : file.context) table_.files.push_back(std::move(context));
@@ -303,7 +365,14 @@ void TreeRun::mergeTable() {
 // Each file's links, and from them where each declared type is used.
 void TreeRun::link() {
     TreeIndex index(table_);
-    std::mutex usesMutex;
+    // The index keeps what resolving needs; the pages and indexes need only the rows'
+    // names, kinds and places.
+    for (Declaration& row : table_.rows) {
+        std::vector<std::string>().swap(row.supertypes);
+        std::vector<std::string>().swap(row.fields);
+    }
+    std::vector<FileContext>().swap(table_.files);
+    ::malloc_trim(0);
     runTasks(
         files_.size(), threads_,
         [&](std::size_t i) {
@@ -311,32 +380,60 @@ void TreeRun::link() {
             if (!file.readable) return;
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
+            LargeFileTurn turn(bytes.size());
             FileSummary summary = summarizeFile(bytes.data(), bytes.size());
             std::vector<Link> links = index.links(summary);
+            // Offsets are kept in 32 bits: a source of 4 GB gets no links.
+            if (bytes.size() > UINT32_MAX) links.clear();
             LineCounter lines(bytes.data(), bytes.size());
             HashBuilder hash;
-            std::vector<Use> own;
+            std::vector<FileUse>& own = file.uses;
             own.reserve(links.size());
+            file.links.reserve(links.size());
             for (const Link& link : links) {
                 const Declaration& row = table_.rows[link.target];
                 hash.add(link.offset);
                 hash.add(link.length);
                 hash.add(row.file);
                 hash.add(row.line);
-                own.push_back({link.target, static_cast<std::uint32_t>(i), lines.lineOf(link.offset)});
+                own.push_back({link.target, lines.lineOf(link.offset)});
+                file.links.push_back({static_cast<std::uint32_t>(link.offset), link.length, link.target});
+            }
+            for (std::size_t j = 0; j < summary.types.size() && bytes.size() <= UINT32_MAX; ++j) {
+                const TypeDeclaration& type = summary.types[j];
+                if (type.name.empty()) continue;
+                std::string name = summary.qualifiedName(j);
+                for (std::uint32_t r : rowsOfFile_[i]) {
+                    if (table_.rows[r].name != name || table_.rows[r].line != type.line) continue;
+                    file.declared.push_back(
+                        {static_cast<std::uint32_t>(type.offset), nameLength(bytes, type.offset), r});
+                    break;
+                }
             }
             file.linkHash = hash.value();
-            file.links = static_cast<std::uint32_t>(links.size());
+            file.linkCount = static_cast<std::uint32_t>(links.size());
             std::sort(own.begin(), own.end());
             own.erase(std::unique(own.begin(), own.end()), own.end());
+            own.shrink_to_fit();
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
-            std::lock_guard<std::mutex> lock(usesMutex);
-            uses_.insert(uses_.end(), own.begin(), own.end());
         },
-        [&](std::size_t done) { progress_->show("linking", done); });
+        [&](std::size_t done) { between("linking", done); });
     progress_->finish();
-    std::sort(uses_.begin(), uses_.end());
-    for (const SourceFile& file : files_) links_ += file.links;
+    // One array of all uses, grouped by row: counted, then filled file by file (so by
+    // file and line within a row), each file's list freed as it is taken.
+    usesFrom_.assign(table_.rows.size() + 1, 0);
+    for (const SourceFile& file : files_) {
+        links_ += file.linkCount;
+        for (const FileUse& use : file.uses) ++usesFrom_[use.target + 1];
+    }
+    for (std::size_t r = 0; r < table_.rows.size(); ++r) usesFrom_[r + 1] += usesFrom_[r];
+    usedAt_.resize(usesFrom_.back());
+    std::vector<std::uint32_t> fill(usesFrom_.begin(), usesFrom_.end() - 1);
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        for (const FileUse& use : files_[i].uses)
+            usedAt_[fill[use.target]++] = {static_cast<std::uint32_t>(i), use.line};
+        std::vector<FileUse>().swap(files_[i].uses);
+    }
 }
 
 // The foot of a page: where each type the file declares is used, file by file.
@@ -355,8 +452,8 @@ std::string TreeRun::usedIn(std::size_t i) const {
         out += "</span> ";
         appendEscaped(out, row.name);
         out += "</h3>\n";
-        auto from = std::lower_bound(uses_.begin(), uses_.end(), Use{r, 0, 0});
-        auto to = std::lower_bound(uses_.begin(), uses_.end(), Use{r + 1, 0, 0});
+        auto from = usedAt_.begin() + usesFrom_[r];
+        auto to = usedAt_.begin() + usesFrom_[r + 1];
         if (from == to) {
             out += "<p>No uses in the tree.</p>\n";
             continue;
@@ -364,8 +461,9 @@ std::string TreeRun::usedIn(std::size_t i) const {
         out += "<ul>\n";
         for (auto it = from; it != to;) {
             std::uint32_t user = it->file;
-            std::string url = relativeUrl(page, files_[user].path + ".html");
-            out += "<li><a href=\"" + url + "\">";
+            std::string target = files_[user].path + ".html";
+            std::string url = target == page ? std::string() : relativeUrl(page, target);
+            out += "<li><a href=\"" + (url.empty() ? "#L1" : url) + "\">";
             appendEscaped(out, files_[user].path);
             out += "</a>:";
             for (; it != to && it->file == user; ++it) {
@@ -382,27 +480,25 @@ std::string TreeRun::usedIn(std::size_t i) const {
 
 // The links of a page, in order: each use of a declared type to its declaration, and
 // each declared name to where it is used (the page's foot).
-std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const FileSummary& summary,
-                                           const std::vector<Link>& uses, const std::string& bytes) const {
+std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const SourceFile& file,
+                                           std::size_t size) const {
     std::vector<ModernLink> links;
-    links.reserve(uses.size() + summary.types.size());
-    for (const Link& link : uses) {
-        const Declaration& row = table_.rows[link.target];
-        links.push_back(
-            {link.offset, link.length, relativeUrl(pagePath, row.file + ".html") + "#L" + std::to_string(row.line)});
+    links.reserve(file.links.size() + file.declared.size());
+    for (const StoredLink& link : file.links) {
+        const Declaration& row = table_.rows[link.row];
+        std::string target = row.file + ".html";
+        std::string href = target == pagePath ? std::string() : relativeUrl(pagePath, target);
+        links.push_back({link.offset, link.length, href + "#L" + std::to_string(row.line)});
     }
-    for (std::size_t j = 0; j < summary.types.size(); ++j) {
-        const TypeDeclaration& type = summary.types[j];
-        if (type.name.empty()) continue;
-        links.push_back({type.offset, nameLength(bytes, type.offset), "#used-" + urlOfPath(summary.qualifiedName(j))});
-    }
+    for (const StoredLink& name : file.declared)
+        links.push_back({name.offset, name.length, "#used-" + urlOfPath(table_.rows[name.row].name)});
     std::sort(links.begin(), links.end(), [](const ModernLink& a, const ModernLink& b) { return a.offset < b.offset; });
     // Nothing that overlaps or runs past the end (a file changed while it was read).
     std::vector<ModernLink> kept;
     kept.reserve(links.size());
     std::uint64_t free = 0;
     for (ModernLink& link : links) {
-        if (link.length == 0 || link.offset < free || link.offset + link.length > bytes.size()) continue;
+        if (link.length == 0 || link.offset < free || link.offset + link.length > size) continue;
         free = link.offset + link.length;
         kept.push_back(std::move(link));
     }
@@ -412,7 +508,6 @@ std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const Fi
 // A page is made again only when something it is made from changed, and written only
 // when its bytes changed.
 void TreeRun::renderPages() {
-    TreeIndex index(table_);
     runTasks(
         files_.size(), threads_,
         [&](std::size_t i) {
@@ -430,13 +525,14 @@ void TreeRun::renderPages() {
             entry.key = keyHash.value();
             entry.source = file.hash;
             entry.sourceStamp = file.stamp;
-            entry.links = file.links;
+            entry.links = file.linkCount;
             auto before = old_.entries.find(pagePath);
             bool known = before != old_.entries.end();
             FileStamp now;
             bool present = site_.stamp(pagePath, now);
             bool intact = known && present && now == before->second.stamp;
             if (intact && before->second.key == entry.key) {
+                releaseLinks(file);
                 entry.bytes = before->second.bytes;
                 entry.stamp = now;
                 std::lock_guard<std::mutex> lock(nextMutex_);
@@ -445,8 +541,9 @@ void TreeRun::renderPages() {
             }
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
-            FileSummary summary = summarizeFile(bytes.data(), bytes.size());
-            std::vector<ModernLink> links = pageLinks(pagePath, summary, index.links(summary), bytes);
+            LargeFileTurn turn(bytes.size());
+            std::vector<ModernLink> links = pageLinks(pagePath, file, bytes.size());
+            releaseLinks(file);
             const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
@@ -464,7 +561,7 @@ void TreeRun::renderPages() {
             if (!same) ++written_;
             next_.entries[pagePath] = entry;
         },
-        [&](std::size_t done) { progress_->show("writing", done); });
+        [&](std::size_t done) { between("writing", done); });
     progress_->finish();
     // A source that could not be read keeps its page: it may be back next time.
     for (const SourceFile& file : files_) {
@@ -474,34 +571,36 @@ void TreeRun::renderPages() {
     }
 }
 
-// The indexes and the declaration table, one file at a time.
-void TreeRun::writeOthers() {
-    auto put = [&](const std::string& path, const std::string& bytes) {
-        ManifestEntry entry;
-        entry.bytes = contentHash(bytes);
-        auto before = old_.entries.find(path);
-        FileStamp now;
-        if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
-            now == before->second.stamp) {
-            next_.entries[path] = before->second;
-            return;
-        }
-        if (!site_.write(path, bytes, entry.stamp)) {
-            writeErrors_.push_back(path);
-            return;
-        }
-        ++written_;
-        next_.entries[path] = entry;
-    };
-    put(kTableName, formatDeclarationTable(table_));
+// A file besides the pages, written when its bytes changed.
+void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
+    ManifestEntry entry;
+    entry.bytes = contentHash(bytes);
+    auto before = old_.entries.find(path);
+    FileStamp now;
+    if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
+        now == before->second.stamp) {
+        next_.entries[path] = before->second;
+        return;
+    }
+    if (!site_.write(path, bytes, entry.stamp)) {
+        writeErrors_.push_back(path);
+        return;
+    }
+    ++written_;
+    next_.entries[path] = entry;
+}
+
+// The indexes, one file at a time.
+void TreeRun::writeIndexes() {
     std::vector<SiteSource> sources;
     std::vector<std::vector<std::uint32_t>> rows;
     for (std::size_t i = 0; i < files_.size(); ++i) {
         if (!files_[i].readable) continue;
         sources.push_back({files_[i].path, files_[i].package});
-        rows.push_back(rowsOfFile_[i]);
+        rows.push_back(std::move(rowsOfFile_[i]));
     }
-    buildIndexes(frame_, sources, table_, rows, put);
+    buildIndexes(frame_, sources, table_, rows,
+                 [this](const std::string& path, const std::string& bytes) { putSiteFile(path, bytes); });
 }
 
 // What an earlier run wrote and this one did not is removed, unless it is no longer what
@@ -547,9 +646,15 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
         links_ = 0;
         summarize();
         mergeTable();
+        // Whole, before the links strip it to what the pages need.
+        putSiteFile(kTableName, formatDeclarationTable(table_));
+        // What each stage's threads freed goes back to the system before the next one.
+        ::malloc_trim(0);
         link();
+        ::malloc_trim(0);
         renderPages();
-        writeOthers();
+        ::malloc_trim(0);
+        writeIndexes();
         removeStale();
         types = table_.rows.size();
     }
@@ -587,6 +692,11 @@ int checkTreeOperands(const char* srcdir, const char* outdir) {
 int runTree(const char* srcdir, const char* outdir) {
     int status = checkTreeOperands(srcdir, outdir);
     if (status != kExitOk) return status;
+    // Buffers of a megabyte or more (pages, sources, summaries of large files) come from
+    // the system and go back to it when freed, instead of staying with the thread that
+    // freed them; the heap is given back when 8 MB at its top are free.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
     std::error_code error;
     fs::path sourceCanon = fs::canonical(srcdir, error);
     struct stat st;
