@@ -161,7 +161,7 @@ bool outputDelivered() {
 bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd) == 0); }
 
 // "-css" alone: the stylesheet of -modern pages on standard output, for pages that embed
-// fragments. Its colours come from the tags file, read without a word: the stylesheet is
+// fragments. Its colours come from the tags file, read silently: the stylesheet is
 // the whole answer.
 int writeStylesheetOnly(bool stdoutClosed) {
     {
