@@ -396,7 +396,7 @@ def case_progress_only_on_a_terminal(binary, tmp):
         problems.append("the terminal does not end with the summary: %r" % seen[-200:])
     shutil.rmtree(out)
     _, _, stderr = run(binary, src, out)
-    if stderr.count(b"\n") != 1 + stderr.count(b"tags.qmk") or b"\r" in stderr:
+    if stderr.count(b"\n") != 1 or b"\r" in stderr:
         problems.append("more than the summary on a file: %r" % stderr)
     return problems
 
