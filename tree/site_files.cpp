@@ -71,7 +71,8 @@ bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp
     std::string temporary = target.substr(0, target.size() - name.size());
     temporary += '.';
     temporary += name;
-    temporary += ".tmp";
+    // The process's own name, so two runs into one folder never share a temporary file.
+    temporary += "." + std::to_string(::getpid()) + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0664);
     if (fd < 0) return false;
     struct stat st;

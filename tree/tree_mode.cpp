@@ -637,6 +637,9 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
     HashBuilder settings;
     settings.add(kSiteRevision);
     settings.add(frame_.hash);
+    // The program itself: another build may write other bytes for the same source.
+    std::string program;
+    if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
     settings_ = settings.value();
 
     walk(outDev, outIno);
