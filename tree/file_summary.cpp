@@ -356,9 +356,9 @@ public:
             i = j + 1;
         }
         while (kw(i, "import")) i = importDeclaration(i);
-        if ((id(i, "open") && id(i + 1, "module")) || (id(i, "module") && t_.size() > i + 1 && isIdent(i + 1))) {
+        if ((id(i, "open") && id(i + 1, "module")) || (id(i, "module") && isIdent(i + 1))) {
             s_.module = true;
-            return;
+            moduleDirectives(i);
         }
         while (i < n_) {
             std::size_t start = i;
@@ -393,6 +393,34 @@ private:
     bool typeKeyword(std::size_t i) const {
         return kw(i, "class") || kw(i, "interface") || kw(i, "enum") || (p(i, '@') && kw(i + 1, "interface")) ||
                (id(i, "record") && isIdent(i + 1) && (p(i + 2, '(') || p(i + 2, '<')));
+    }
+
+    // A module declaration: of its directives only `uses` and `provides ... with` name types.
+    void moduleDirectives(std::size_t i) {
+        while (i < n_) {
+            if (id(i, "uses") || id(i, "provides") || (id(i, "with") && i > 0 && isIdent(i - 1))) {
+                std::size_t j = i + 1;
+                while (isIdent(j)) {
+                    std::vector<std::size_t> ids{j};
+                    while (p(j + 1, '.') && isIdent(j + 2)) {
+                        j += 2;
+                        ids.push_back(j);
+                    }
+                    chain(ids, ChainRole::type, 0);
+                    j = j + 1;
+                    if (!p(j, ',')) break;
+                    ++j;
+                }
+                i = j;
+                continue;
+            }
+            if (p(i, '@')) {
+                i = annotation(i, 0);
+                continue;
+            }
+            ++i;
+        }
+        n_ = 0;  // nothing else of the file is read
     }
 
     // --- what the summary gets ----------------------------------------------------------

@@ -82,7 +82,7 @@ struct FileSummary {
     std::vector<Scope> scopes;           // scopes[0] is the file
     std::vector<NamePart> parts;
     std::vector<NameChain> chains;  // in order of their first part
-    bool module = false;            // a module-info file: nothing of it is read
+    bool module = false;            // a module declaration: it declares no type; only its `uses` and `provides` are read
 
     /// The dotted name "Outer.Inner" of a declared type, as in the declaration table.
     std::string qualifiedName(std::size_t type) const;

@@ -39,9 +39,14 @@ const char kJdkMemberTypes[] =
     ;
 
 struct JdkType {
-    std::vector<std::string_view> memberTypes;  // sorted
+    std::vector<std::string_view> memberTypes;  // "package:Outer.Member", sorted by the simple name
     std::vector<std::string_view> fields;       // sorted
 };
+
+std::string_view simpleOf(std::string_view member) {
+    std::size_t cut = member.find_last_of(".:");
+    return cut == std::string_view::npos ? member : member.substr(cut + 1);
+}
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> out;
@@ -88,8 +93,24 @@ struct JdkTable {
                 from = tab + 1;
             }
             byKey.emplace(std::string(f[0]) + '\t' + std::string(f[1]), static_cast<int>(types.size()));
-            types.push_back({splitWords(f[2]), splitWords(f[3])});
+            std::vector<std::string_view> members = splitWords(f[2]);
+            std::stable_sort(members.begin(), members.end(),
+                             [](std::string_view a, std::string_view b) { return simpleOf(a) < simpleOf(b); });
+            types.push_back({std::move(members), splitWords(f[3])});
         }
+    }
+
+    /// The member type `name` of type j: its row, -1 when it has none (or two), -2 when
+    /// its declaring type has no row of its own.
+    int member(int j, const std::string& name) const {
+        const auto& m = types[j].memberTypes;
+        auto lo = std::lower_bound(m.begin(), m.end(), name,
+                                   [](std::string_view a, const std::string& n) { return simpleOf(a) < n; });
+        if (lo == m.end() || simpleOf(*lo) != name) return -1;
+        if (lo + 1 != m.end() && simpleOf(lo[1]) == name) return -1;
+        std::size_t colon = lo->find(':');
+        auto it = byKey.find(std::string(lo->substr(0, colon)) + '\t' + std::string(lo->substr(colon + 1)));
+        return it == byKey.end() ? -2 : it->second;
     }
 
     int find(const std::string& package, const std::string& name) const {
@@ -372,9 +393,13 @@ Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const Fil
             break;
         }
         case RefKind::jdk:
+        {
             if (t.id < 0) return {RefKind::uncertain};
-            if (sortedHas(jdk().types[t.id].memberTypes, name)) return {RefKind::jdk, -1};
-            return {};
+            const auto& m = jdk().types[t.id].memberTypes;
+            if (!std::any_of(m.begin(), m.end(), [&](std::string_view s) { return simpleOf(s) == name; })) return {};
+            int j = jdk().member(t.id, name);
+            return j >= 0 ? Ref{RefKind::jdk, j} : Ref{RefKind::uncertain};
+        }
         case RefKind::notFound:
         case RefKind::external: return {};  // another library's type: taken to bring none
         default: return {RefKind::uncertain};
@@ -646,7 +671,6 @@ int TreeIndex::jdkRelease() { return jdk().release; }
 
 std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
     std::vector<Link> out;
-    if (summary.module) return out;
     Impl::FileState f{*impl_, summary, FileContext{std::string(), summary.package, summary.imports}, {}, {}, {}, &out};
     f.rowOf.assign(summary.types.size(), -1);
     for (std::size_t j = 0; j < summary.types.size(); ++j) {

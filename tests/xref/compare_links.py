@@ -85,6 +85,7 @@ def main():
     ap.add_argument("--xref-links", required=True)
     ap.add_argument("--hard", action="store_true")
     ap.add_argument("--java-sql", action="store_true")
+    ap.add_argument("--module", help="another JDK module of src.zip that compiles on its own")
     ap.add_argument("--tree")
     ap.add_argument("--src-zip")
     ap.add_argument("--min-recall", type=float, default=0.97)
@@ -100,16 +101,17 @@ def main():
         options = list(args.javac_options)
         if args.hard:
             tree = os.path.join(HERE, "hard")
-        elif args.java_sql:
+        elif args.java_sql or args.module:
+            module = args.module or "java.sql"
             src = find_src_zip(args.src_zip)
             if not src:
                 return unavailable("no src.zip of openjdk-17-source")
             with zipfile.ZipFile(src) as z:
                 for name in z.namelist():
-                    if name.startswith("java.sql/") and name.endswith(".java"):
+                    if name.startswith(module + "/") and name.endswith(".java"):
                         z.extract(name, work)
-            tree = os.path.join(work, "java.sql")
-            options = ["--patch-module", "java.sql=" + tree] + options
+            tree = os.path.join(work, module)
+            options = ["--patch-module", module + "=" + tree] + options
         else:
             tree = args.tree
         started = time.time()
@@ -124,7 +126,7 @@ def main():
                 say("FAILED: xref_links on %s" % tree)
                 return 1
         status = compare(tree, ours_out, javac_out, args.min_recall, args.show_missed)
-        say("%s in %.1f s" % (tree if not args.java_sql else "java.sql", time.time() - started))
+        say("%s in %.1f s" % (args.module or ("java.sql" if args.java_sql else tree), time.time() - started))
         return status
     finally:
         shutil.rmtree(work, ignore_errors=True)
