@@ -204,8 +204,10 @@ bool parseDeclarationTable(const std::string& text, DeclarationTable& out) {
             continue;
         }
         std::vector<std::string> f = splitTabs(line);
-        for (std::string& field : f)
-            if (!unescape(field, field)) return false;
+        for (std::string& field : f) {
+            std::string raw = std::move(field);
+            if (!unescape(raw, field)) return false;
+        }
         if (f[0] == "type" && f.size() == 9) {
             Declaration d;
             d.package = f[1];

@@ -440,7 +440,8 @@ private:
         std::uint32_t first = static_cast<std::uint32_t>(s_.parts.size());
         for (std::size_t k : ids) s_.parts.push_back(NamePart{t_[k].offset, t_[k].length, std::string(t_[k].text)});
         std::uint32_t index = static_cast<std::uint32_t>(s_.chains.size());
-        s_.chains.push_back(NameChain{first, static_cast<std::uint32_t>(ids.size()), role, static_cast<std::uint32_t>(sc)});
+        s_.chains.push_back(
+            NameChain{first, static_cast<std::uint32_t>(ids.size()), role, static_cast<std::uint32_t>(sc)});
         chainId_.resize(s_.parts.size(), 0);
         chainId_[first] = index;
         order_.push_back(index);
@@ -514,8 +515,7 @@ private:
         std::vector<std::size_t> ids;
         while (isIdent(j)) {
             ids.push_back(j);
-            if (p(j + 1, '.') && isIdent(j + 2))
-                j += 2;
+            if (p(j + 1, '.') && isIdent(j + 2)) j += 2;
             else {
                 ++j;
                 break;
@@ -587,8 +587,7 @@ private:
     std::size_t skipAnnotation(std::size_t i) {
         std::size_t j = i + 1;
         while (isIdent(j)) {
-            if (p(j + 1, '.') && isIdent(j + 2))
-                j += 2;
+            if (p(j + 1, '.') && isIdent(j + 2)) j += 2;
             else {
                 ++j;
                 break;
@@ -705,7 +704,7 @@ private:
         bool inInterface = outer >= 0 && (s_.types[outer].kind == TypeKind::interfaceType ||
                                           s_.types[outer].kind == TypeKind::annotationType);
         d.access = inInterface ? Access::publicAccess : mods.access;
-        d.isStatic = mods.isStatic || kind != TypeKind::classType || inInterface;
+        d.isStatic = outer >= 0 && (mods.isStatic || kind != TypeKind::classType || inInterface);
         d.header = d.body = -1;
         s_.types.push_back(std::move(d));
         std::int32_t header = scope(declScope, ScopeKind::typeHeader, idx, i);
@@ -721,8 +720,9 @@ private:
         std::int32_t body = scope(header, ScopeKind::typeBody, idx, j);
         s_.types[idx].body = body;
         if (kind == TypeKind::recordType && p(j, '(')) {
+            // Components are read in the record's body: its member types are visible there.
             std::size_t end = close(j);
-            parameters(j, header, &s_.types[idx].fields);
+            parameters(j, body, &s_.types[idx].fields);
             j = end + 1;
         }
         while (j < n_ && !p(j, '{')) {
@@ -770,10 +770,8 @@ private:
                 nameAt = j;  // a lambda's bare name
             }
             if (isIdent(nameAt)) {
-                if (fields)
-                    fields->emplace_back(t_[nameAt].text);
-                else
-                    variable(sc, t_[nameAt].text);
+                if (fields) fields->emplace_back(t_[nameAt].text);
+                else variable(sc, t_[nameAt].text);
             }
             // On to the next parameter.
             while (j < end && !p(j, ',')) j = (p(j, '(') || p(j, '[') || p(j, '{')) ? close(j) + 1 : j + 1;
@@ -937,8 +935,7 @@ private:
         if (k >= n_) return false;
         const Tok& t = t_[k];
         if (t.kind == Tk::identifier || t.kind == Tk::literal) return true;
-        if (t.kind == Tk::keyword)
-            return isOneOf(t.text, {"this", "super", "new", "true", "false", "null", "switch"});
+        if (t.kind == Tk::keyword) return isOneOf(t.text, {"this", "super", "new", "true", "false", "null", "switch"});
         if (t.kind == Tk::primitive) return false;
         return t.kind == Tk::punct && (t.punct == '(' || t.punct == '!' || t.punct == '~');
     }
@@ -1182,8 +1179,7 @@ private:
     }
 
     // An identifier at i that no '.' or '::' precedes: the head of a qualified name.
-    std::size_t name(std::size_t i, std::int32_t sc, std::int32_t owner, bool start, bool statements,
-                     bool caseLabel) {
+    std::size_t name(std::size_t i, std::int32_t sc, std::int32_t owner, bool start, bool statements, bool caseLabel) {
         std::string_view text = t_[i].text;
         // Contextual words.
         if (text == "var" && isIdent(i + 1)) {
@@ -1216,8 +1212,7 @@ private:
             if (k) {
                 if (p(k, kColons) || (p(k, '.') && isIdent(k + 1)) || (p(k, '[') && p(k + 1, ']')) || p(k, kDots))
                     isType = true;
-                else if (isIdent(k) && (start || p(k + 1, '=') || p(k + 1, ';') || p(k + 1, ':')))
-                    isType = true;
+                else if (isIdent(k) && (start || p(k + 1, '=') || p(k + 1, ';') || p(k + 1, ':'))) isType = true;
             }
             if (isType) {
                 std::size_t e = type(i, sc, true);

@@ -183,12 +183,12 @@ using resolution::RefKind;
 struct TreeIndex::Impl {
     const DeclarationTable table;
     std::unordered_map<std::string, std::vector<int>> byKey;  // "package\tOuter.Inner" of rows not local
-    std::vector<std::map<std::string, int>> members;         // per row: member types, simple name -> row
-    std::vector<int> outerOf;                                // per row: the enclosing row or -1
+    std::vector<std::map<std::string, int>> members;          // per row: member types, simple name -> row
+    std::vector<int> outerOf;                                 // per row: the enclosing row or -1
     // Per row, resolved on first use while the index is built; all are by its end.
     mutable std::vector<std::vector<Ref>> supers;
-    mutable std::vector<char> rowState;  // 0 not yet, 1 in progress, 2 done
-    std::vector<std::vector<std::string>> fieldsOf;          // per row, sorted
+    mutable std::vector<char> rowState;              // 0 not yet, 1 in progress, 2 done
+    std::vector<std::vector<std::string>> fieldsOf;  // per row, sorted
     std::unordered_map<std::string, const FileContext*> contexts;
     std::unordered_map<std::string, int> localRows;  // "package\tname\tline" of local rows
 
@@ -199,13 +199,11 @@ struct TreeIndex::Impl {
         fieldsOf.resize(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const Declaration& d = rows[r];
-            if (d.local)
-            {
-            auto [it, fresh] = localRows.emplace(d.package + '\t' + d.name + '\t' + std::to_string(d.line), static_cast<int>(r));
-            if (!fresh) it->second = -1;  // two local classes of one name on one line: never linked
-        }
-            else
-                byKey[d.package + '\t' + d.name].push_back(static_cast<int>(r));
+            if (d.local) {
+                auto [it, fresh] = localRows.emplace(d.package + '\t' + d.name + '\t' + std::to_string(d.line),
+                                                     static_cast<int>(r));
+                if (!fresh) it->second = -1;  // two local classes of one name on one line: never linked
+            } else byKey[d.package + '\t' + d.name].push_back(static_cast<int>(r));
             fieldsOf[r] = d.fields;
             std::sort(fieldsOf[r].begin(), fieldsOf[r].end());
         }
@@ -238,7 +236,8 @@ struct TreeIndex::Impl {
 
     Ref typeInPackage(const std::string& package, const std::string& name) const {
         auto it = byKey.find(package + '\t' + name);
-        if (it != byKey.end()) return it->second.size() == 1 ? Ref{RefKind::tree, it->second[0]} : Ref{RefKind::uncertain};
+        if (it != byKey.end())
+            return it->second.size() == 1 ? Ref{RefKind::tree, it->second[0]} : Ref{RefKind::uncertain};
         int j = jdk().find(package, name);
         if (j >= 0) return {RefKind::jdk, j};
         return {};
@@ -299,10 +298,8 @@ struct TreeIndex::Impl {
         for (std::size_t i = 1; i < parts.size(); ++i) {
             if (cur.kind == RefKind::notFound) {
                 Ref t = typeInPackage(package, parts[i]);
-                if (t.kind == RefKind::notFound)
-                    package += "." + parts[i];
-                else
-                    cur = t;
+                if (t.kind == RefKind::notFound) package += "." + parts[i];
+                else cur = t;
             } else if (cur.isType()) {
                 cur = memberType(cur, parts[i], nullptr, 0);
                 if (cur.kind == RefKind::notFound) cur = {RefKind::external};
@@ -323,6 +320,8 @@ struct TreeIndex::Impl {
     bool isStaticType(const Ref& t, const FileState* f) const;
     const std::vector<Ref>& supersOf(const Ref& t, const FileState* f) const;
 
+    /// The member type `name` that t declares itself (notFound when only inherited).
+    Ref declaredMember(const Ref& t, const std::string& name, const FileState* f) const;
     /// The member type `name` of t: its own, or the one it inherits.
     Ref memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const;
     /// Whether t has (or inherits) a field `name`.
@@ -338,9 +337,9 @@ struct TreeIndex::Impl::FileState {
     const Impl& index;
     const FileSummary& summary;
     FileContext context;
-    std::vector<int> rowOf;                 // per type of the summary, its row or -1
+    std::vector<int> rowOf;  // per type of the summary, its row or -1
     mutable std::vector<std::vector<Ref>> supers;
-    mutable std::vector<char> state;        // 0 not yet, 1 in progress, 2 done
+    mutable std::vector<char> state;  // 0 not yet, 1 in progress, 2 done
     std::vector<Link>* out = nullptr;
 };
 
@@ -369,13 +368,13 @@ const std::vector<Ref> kUnknownSupers = {Ref{RefKind::uncertain}};
 const std::vector<Ref> kNoSupers;
 }  // namespace
 
-Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const {
-    if (depth > 64) return {RefKind::uncertain};
+Ref TreeIndex::Impl::declaredMember(const Ref& t, const std::string& name, const FileState* f) const {
     switch (t.kind) {
         case RefKind::tree: {
             auto it = members[t.id].find(name);
-            if (it != members[t.id].end()) return it->second < 0 ? Ref{RefKind::uncertain} : Ref{RefKind::tree, it->second};
-            break;
+            if (it != members[t.id].end())
+                return it->second < 0 ? Ref{RefKind::uncertain} : Ref{RefKind::tree, it->second};
+            return {};
         }
         case RefKind::fileType: {
             if (!f) return {RefKind::uncertain};
@@ -390,10 +389,22 @@ Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const Fil
             }
             if (count == 1) return {RefKind::fileType, found};
             if (count > 1) return {RefKind::uncertain};
+            return {};
+        }
+        default: return {};
+    }
+}
+
+Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const {
+    if (depth > 64) return {RefKind::uncertain};
+    switch (t.kind) {
+        case RefKind::tree:
+        case RefKind::fileType: {
+            Ref own = declaredMember(t, name, f);
+            if (own.kind != RefKind::notFound) return own;
             break;
         }
-        case RefKind::jdk:
-        {
+        case RefKind::jdk: {
             if (t.id < 0) return {RefKind::uncertain};
             const auto& m = jdk().types[t.id].memberTypes;
             if (!std::any_of(m.begin(), m.end(), [&](std::string_view s) { return simpleOf(s) == name; })) return {};
@@ -451,10 +462,8 @@ Ref TreeIndex::Impl::qualified(const std::string& dotted, const FileState* f) co
     for (std::size_t i = 1; i < parts.size(); ++i) {
         if (cur.kind == RefKind::notFound) {
             Ref t = typeInPackage(package, parts[i]);
-            if (t.kind == RefKind::notFound)
-                package += "." + parts[i];
-            else
-                cur = t;
+            if (t.kind == RefKind::notFound) package += "." + parts[i];
+            else cur = t;
         } else if (cur.isType()) {
             cur = memberType(cur, parts[i], f, 0);
             if (cur.kind == RefKind::notFound) return {RefKind::external};
@@ -595,8 +604,13 @@ Ref typeInScope(const Impl::FileState& f, const std::string& name, std::uint32_t
                 if (contains(s.types[S.type].typeParameters, name)) return {RefKind::typeVariable};
                 break;
             case ScopeKind::typeBody: {
+                // As javac's findType: a member type the class declares itself wins over its
+                // type parameter, which wins over one it inherits.
+                Ref self{RefKind::fileType, S.type};
+                Ref own = f.index.declaredMember(self, name, &f);
+                if (own.kind != RefKind::notFound) return own;
                 if (contains(s.types[S.type].typeParameters, name)) return {RefKind::typeVariable};
-                Ref m = f.index.memberType(Ref{RefKind::fileType, S.type}, name, &f, 0);
+                Ref m = f.index.memberType(self, name, &f, 0);
                 if (m.kind != RefKind::notFound) return m;
                 break;
             }
@@ -631,12 +645,10 @@ Ref resolveChainIn(const Impl::FileState& f, const NameChain& chain, bool emit) 
         if (chain.role == ChainRole::expression && variableInScope(f, parts[0].name, chain.scope) != Maybe::no)
             return {RefKind::uncertain};
         cur = typeInScope(f, parts[0].name, chain.scope, parts[0].offset);
-        if (cur.kind == RefKind::notFound)
-            package = parts[0].name;
+        if (cur.kind == RefKind::notFound) package = parts[0].name;
         else if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
             if (emit) emitLink(f, parts[0], cur);
-        } else
-            return cur;
+        } else return cur;
         i = 1;
     }
     for (; i < chain.partCount; ++i) {

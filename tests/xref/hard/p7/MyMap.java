@@ -7,7 +7,11 @@ public class MyMap extends HashMap<String, String> {
     Entry<String, String> first;        // Map.Entry: no link
     p7.Entry own;                       // p7.Entry, qualified
 
-    static class Other {
-        Entry plain;                    // p7.Entry: Other is no map
+    static class Nested {
+        Entry<?, ?> inherited;          // Map.Entry still: a member of the map's body
     }
+}
+
+class NoMap {
+    Entry plain;                        // p7.Entry
 }
