@@ -380,6 +380,20 @@ public:
     }
 
 private:
+    // Code nested deeper than this is not read (its names get no link), so that hostile
+    // input cannot exhaust the stack; the file's types are then marked as not fully known.
+    static constexpr int kDeepest = 200;
+    struct Nesting {
+        Reader& r;
+        explicit Nesting(Reader& reader) : r(reader) { ++r.depth_; }
+        ~Nesting() { --r.depth_; }
+        bool tooDeep() {
+            if (r.depth_ <= kDeepest) return false;
+            r.s_.incomplete = true;
+            return true;
+        }
+    };
+
     // --- tokens -------------------------------------------------------------------------
     bool p(std::size_t i, char c) const { return i < n_ && t_[i].kind == Tk::punct && t_[i].punct == c; }
     bool kw(std::size_t i, const char* w) const { return i < n_ && t_[i].kind == Tk::keyword && t_[i].text == w; }
@@ -599,6 +613,8 @@ private:
 
     // `<...>` of type arguments at i; the index after it, or 0.
     std::size_t typeArguments(std::size_t i, std::int32_t sc, bool record) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return 0;
         std::size_t j = i + 1;
         if (p(j, '>')) return j + 1;  // <>
         while (true) {
@@ -834,6 +850,8 @@ private:
     }
 
     void classBody(std::size_t from, std::size_t end, std::int32_t body, std::int32_t idx) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return;
         std::size_t i = from;
         bool isLocal = s_.types[idx].local;
         if (s_.types[idx].kind == TypeKind::enumType) enumConstants(i, end, body, idx);
@@ -951,6 +969,8 @@ private:
 
     // The code in [from, end): a block's statements (`statements`) or an expression.
     void code(std::size_t from, std::size_t end, std::int32_t sc, std::int32_t owner, bool statements) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return;
         std::int32_t savedType = currentType_;
         currentType_ = owner;
         bool start = statements;  // at the start of a statement: a declaration may begin here
@@ -1145,6 +1165,8 @@ private:
 
     // A type or pattern at i (after `instanceof` or `case`): `final T`, `T name`, `R(...)`.
     std::size_t pattern(std::size_t i, std::int32_t sc) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return i;
         std::size_t j = i;
         Modifiers m;
         j = modifiers(j, sc, m);
@@ -1216,6 +1238,7 @@ private:
             }
             if (isType) {
                 std::size_t e = type(i, sc, true);
+                if (!e) return j;
                 if (p(e, kDots)) ++e;
                 if (isIdent(e)) {
                     variable(sc, t_[e].text);
@@ -1267,6 +1290,7 @@ private:
     std::vector<std::uint32_t> chainId_;  // by first part: the chain's index before the sort
     std::vector<std::uint32_t> order_;
     std::int32_t currentType_ = -1;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ struct FileSummary {
     std::vector<Scope> scopes;           // scopes[0] is the file
     std::vector<NamePart> parts;
     std::vector<NameChain> chains;  // in order of their first part
+    bool incomplete = false;        // nested too deep to be read whole: its names get no link
     bool module = false;  // a module declaration: it declares no type; only its `uses` and `provides` are read
 
     /// The dotted name "Outer.Inner" of a declared type, as in the declaration table.

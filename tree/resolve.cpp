@@ -188,6 +188,7 @@ struct TreeIndex::Impl {
     // Per row, resolved on first use while the index is built; all are by its end.
     mutable std::vector<std::vector<Ref>> supers;
     mutable std::vector<char> rowState;              // 0 not yet, 1 in progress, 2 done
+    mutable int resolving = 0;                       // rows whose supertypes are being resolved, one inside the other
     std::vector<std::vector<std::string>> fieldsOf;  // per row, sorted
     std::unordered_map<std::string, const FileContext*> contexts;
     std::unordered_map<std::string, int> localRows;  // "package\tname\tline" of local rows
@@ -247,6 +248,12 @@ struct TreeIndex::Impl {
 
     void resolveSupers(int r) const {
         if (rowState[r] != 0) return;  // done, or a cycle (the tree does not compile) seen as unknown
+        if (resolving > 256) {         // a chain of supertypes too long to follow: their members are unknown
+            supers[r] = {Ref{RefKind::uncertain}};
+            rowState[r] = 2;
+            return;
+        }
+        ++resolving;
         rowState[r] = 1;
         const Declaration& d = table.rows[r];
         std::vector<Ref> out;
@@ -259,6 +266,7 @@ struct TreeIndex::Impl {
         for (const Ref& implicit : implicitSupers(d.kind)) out.push_back(implicit);
         supers[r] = std::move(out);
         rowState[r] = 2;
+        --resolving;
     }
 
     static std::vector<Ref> implicitSupers(TypeKind kind) {
@@ -340,7 +348,11 @@ struct TreeIndex::Impl::FileState {
     std::vector<int> rowOf;  // per type of the summary, its row or -1
     mutable std::vector<std::vector<Ref>> supers;
     mutable std::vector<char> state;  // 0 not yet, 1 in progress, 2 done
+    mutable int resolving = 0;        // types whose supertypes are being resolved, one inside the other
     std::vector<Link>* out = nullptr;
+    std::vector<std::vector<int>> membersOf;  // per type, its member types
+    std::vector<std::vector<int>> localsOf;   // per scope, the local classes declared in it
+    std::unordered_map<std::string, std::vector<int>> topLevel;
 };
 
 std::string TreeIndex::Impl::packageOf(const Ref& t, const FileState* f) const {
@@ -378,12 +390,10 @@ Ref TreeIndex::Impl::declaredMember(const Ref& t, const std::string& name, const
         }
         case RefKind::fileType: {
             if (!f) return {RefKind::uncertain};
-            const FileSummary& s = f->summary;
             int found = -1, count = 0;
-            for (std::size_t j = 0; j < s.types.size(); ++j) {
-                const TypeDeclaration& m = s.types[j];
-                if (m.outer == t.id && m.scope == s.types[t.id].body && !m.anonymous && m.name == name) {
-                    found = static_cast<int>(j);
+            for (int j : f->membersOf[t.id]) {
+                if (f->summary.types[j].name == name) {
+                    found = j;
                     ++count;
                 }
             }
@@ -489,11 +499,10 @@ Ref TreeIndex::Impl::globalType(const std::string& name, const FileContext& ctx,
         return m;
     }
     // The file's own top-level types, then its package's.
-    if (summary) {
-        for (std::size_t j = 0; j < summary->types.size(); ++j) {
-            const TypeDeclaration& d = summary->types[j];
-            if (d.outer < 0 && !d.local && d.name == name) return {RefKind::fileType, static_cast<int>(j)};
-        }
+    if (summary && f) {
+        auto it = f->topLevel.find(name);
+        if (it != f->topLevel.end())
+            return it->second.size() == 1 ? Ref{RefKind::fileType, it->second[0]} : Ref{RefKind::uncertain};
     }
     Ref own = typeInPackage(ctx.package, name);
     if (own.kind != RefKind::notFound) return own;
@@ -538,8 +547,9 @@ const std::vector<Ref>& TreeIndex::Impl::supersOf(const Ref& t, const FileState*
     }
     if (t.kind != RefKind::fileType || !f) return kNoSupers;
     if (f->state[t.id] == 2) return f->supers[t.id];
-    if (f->state[t.id] == 1) return kUnknownSupers;
+    if (f->state[t.id] == 1 || f->resolving > 256) return kUnknownSupers;
     f->state[t.id] = 1;
+    ++f->resolving;
     std::vector<Ref> out;
     const TypeDeclaration& d = f->summary.types[t.id];
     for (std::uint32_t c : d.supertypes) out.push_back(resolveChainIn(*f, f->summary.chains[c], false));
@@ -551,6 +561,7 @@ const std::vector<Ref>& TreeIndex::Impl::supersOf(const Ref& t, const FileState*
         if (r.kind == RefKind::notFound) r = {RefKind::external};
     f->supers[t.id] = std::move(out);
     f->state[t.id] = 2;
+    --f->resolving;
     return f->supers[t.id];
 }
 
@@ -589,10 +600,10 @@ Ref typeInScope(const Impl::FileState& f, const std::string& name, std::uint32_t
             case ScopeKind::block: {
                 if (contains(S.typeParameters, name)) return {RefKind::typeVariable};
                 int found = -1, count = 0;
-                for (std::size_t j = 0; j < s.types.size(); ++j) {
+                for (int j : f.localsOf[sc]) {
                     const TypeDeclaration& d = s.types[j];
-                    if (d.scope == sc && !d.anonymous && d.name == name && d.offset <= offset) {
-                        found = static_cast<int>(j);
+                    if (d.name == name && d.offset <= offset) {
+                        found = j;
                         ++count;
                     }
                 }
@@ -683,7 +694,11 @@ int TreeIndex::jdkRelease() { return jdk().release; }
 
 std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
     std::vector<Link> out;
-    Impl::FileState f{*impl_, summary, FileContext{std::string(), summary.package, summary.imports}, {}, {}, {}, &out};
+    if (summary.incomplete) return out;
+    Impl::FileState f{*impl_, summary, FileContext{std::string(), summary.package, summary.imports},
+                      {},     {},      {},
+                      0,      &out,    {},
+                      {},     {}};
     f.rowOf.assign(summary.types.size(), -1);
     for (std::size_t j = 0; j < summary.types.size(); ++j) {
         const TypeDeclaration& d = summary.types[j];
@@ -696,6 +711,16 @@ std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
             int r = impl_->row(summary.package, name);
             if (r >= 0 && impl_->table.rows[r].line == d.line) f.rowOf[j] = r;
         }
+    }
+    f.membersOf.resize(summary.types.size());
+    f.localsOf.resize(summary.scopes.size());
+    for (std::size_t j = 0; j < summary.types.size(); ++j) {
+        const TypeDeclaration& d = summary.types[j];
+        if (d.anonymous) continue;
+        int k = static_cast<int>(j);
+        if (d.outer >= 0 && d.scope == summary.types[d.outer].body) f.membersOf[d.outer].push_back(k);
+        if (d.scope >= 0 && summary.scopes[d.scope].kind == ScopeKind::block) f.localsOf[d.scope].push_back(k);
+        if (d.outer < 0 && !d.local) f.topLevel[d.name].push_back(k);
     }
     f.supers.resize(summary.types.size());
     f.state.assign(summary.types.size(), 0);

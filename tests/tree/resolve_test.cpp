@@ -187,6 +187,36 @@ TEST_P(ResolveTest, LinksAsMarked) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ResolveTest, ::testing::ValuesIn(kCases));
 
+// Input no compiler would take must not exhaust the stack: the reader gives up on what is
+// nested too deep, and the file gets no links.
+TEST(SummaryReader, HostileNesting) {
+    const std::string deep[] = {
+        "class A { void m() {" + std::string(100000, '{') + "Node n;" + std::string(100000, '}') + "} }",
+        "class A { java.util.List" + std::string(100000, '<') + "Node" + std::string(100000, '>') + " x; }",
+        "class A { Object o = " + std::string(100000, '(') + "x" + std::string(100000, ')') + "; }",
+        std::string(100000, '{') + std::string(100000, '@'),
+    };
+    for (const std::string& text : deep) {
+        FileSummary s = summarizeFile(text.data(), text.size());
+        DeclarationTable table;
+        addDeclarations(s, "A.java", table);
+        TreeIndex index(table);
+        EXPECT_TRUE(index.links(s).empty());
+    }
+    std::string chain;  // ten thousand classes, each extending the one before: at most a second
+    for (int k = 1; k <= 10000; ++k)
+        chain += "class A" + std::to_string(k) + " extends A" + std::to_string(k - 1) + " { A" + std::to_string(k) +
+                 " x; }\n";
+    FileSummary s = summarizeFile(chain.data(), chain.size());
+    DeclarationTable table;
+    addDeclarations(s, "A.java", table);
+    sortDeclarationTable(table);
+    TreeIndex index(table);
+    // Every supertype is linked; a name in a body is looked up as a member type through
+    // the supertypes first, which is given up as unknown (no link) past 64 of them.
+    EXPECT_EQ(index.links(s).size(), 10064u);
+}
+
 TEST(DecodeJavaName, EscapesAndIgnorables) {
     struct {
         const char* written;
