@@ -980,6 +980,16 @@ private:
             const Tok& t = t_[i];
             if (t.kind == Tk::punct) {
                 char c = t.punct;
+                if (c == '{' && i > from &&
+                    (p(i - 1, '=') || p(i - 1, ']') || p(i - 1, ',') || p(i - 1, '(') ||
+                     (p(i - 1, '{') && !statements))) {
+                    // An array initializer: expressions, no statement begins inside.
+                    std::size_t e = std::min(close(i), end);
+                    code(i + 1, e, sc, owner, false);
+                    i = e + 1;
+                    start = false;
+                    continue;
+                }
                 if (c == '{') {
                     std::int32_t b = scope(sc, ScopeKind::block, -1, i);
                     std::size_t e = std::min(close(i), end);
