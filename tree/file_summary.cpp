@@ -991,12 +991,14 @@ private:
                     continue;
                 }
                 if (c == '{') {
+                    // A lambda's body ends inside an expression: no statement starts after it.
+                    bool lambdaBody = i > from && p(i - 1, kArrow);
                     std::int32_t b = scope(sc, ScopeKind::block, -1, i);
                     std::size_t e = std::min(close(i), end);
                     code(i + 1, e, b, owner, true);
                     endScope(b, e);
                     i = e + 1;
-                    start = true;
+                    start = statements && !lambdaBody;
                     continue;
                 }
                 if (c == ';') {

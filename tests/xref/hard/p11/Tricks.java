@@ -13,7 +13,10 @@ public class Tricks {
     void arrays(int Node, int Graph, int Edge) {
         boolean[] flags = { Node < Graph, Edge > Node };   // comparisons of the parameters
         int[][] grid = { { Node, Graph }, { Edge } };
+        take(() -> { }, Node < Graph, Edge > Node);         // after a lambda's body, still comparisons
     }
+
+    static void take(Runnable r, boolean a, boolean b) {}
 
     void loops(List<Node> list) {
         for (var Node : list) {
