@@ -373,7 +373,7 @@ public:
             return s_.parts[a.firstPart].offset < s_.parts[b.firstPart].offset;
         });
         // The chain indices of supertypes were taken before the sort.
-        std::vector<std::uint32_t> moved(order_.size());
+        std::vector<std::uint32_t> moved(s_.chains.size());
         for (std::uint32_t k = 0; k < s_.chains.size(); ++k) moved[chainId_[s_.chains[k].firstPart]] = k;
         for (TypeDeclaration& d : s_.types)
             for (std::uint32_t& c : d.supertypes) c = moved[c];
@@ -458,7 +458,6 @@ private:
             NameChain{first, static_cast<std::uint32_t>(ids.size()), role, static_cast<std::uint32_t>(sc)});
         chainId_.resize(s_.parts.size(), 0);
         chainId_[first] = index;
-        order_.push_back(index);
         return index;
     }
 
@@ -789,7 +788,8 @@ private:
                 if (fields) fields->emplace_back(t_[nameAt].text);
                 else variable(sc, t_[nameAt].text);
             }
-            // On to the next parameter.
+            // On to the next parameter, after this one's name (its type may hold commas).
+            j = std::max(j, nameAt);
             while (j < end && !p(j, ',')) j = (p(j, '(') || p(j, '[') || p(j, '{')) ? close(j) + 1 : j + 1;
             ++j;
         }
@@ -891,8 +891,8 @@ private:
                     std::size_t e = i;
                     while (e < end && !p(e, ';') && !p(e, '{')) e = (p(e, '(') || p(e, '[')) ? close(e) + 1 : e + 1;
                     if (p(e, '{')) e = close(e);
-                    code(start == i ? i : i, std::min(e, end), body, idx, false);
-                    i = (e == start) ? e + 1 : e + 1;
+                    code(i, std::min(e, end), body, idx, false);
+                    i = e + 1;
                     continue;
                 }
                 type(i, typeScope, true);
@@ -925,25 +925,21 @@ private:
                 i = j;
                 continue;
             }
-            // Fields: name [dims] [= initializer] (, name ...)* ;
-            std::size_t j = nameAt;
-            while (j < end) {
-                if (isIdent(j)) s_.types[idx].fields.emplace_back(t_[j].text);
-                ++j;
-                while (p(j, '[') && p(j + 1, ']')) j += 2;
-                if (p(j, '=')) {
-                    std::size_t e = j + 1;
-                    while (e < end && !p(e, ',') && !p(e, ';'))
-                        e = (p(e, '(') || p(e, '{') || p(e, '[')) ? close(e) + 1 : e + 1;
-                    code(j + 1, e, body, idx, false);
-                    j = e;
-                }
-                if (p(j, ',')) {
-                    ++j;
-                    continue;
-                }
-                break;
-            }
+            // Fields: name [dims] [= initializer] (, name ...)* ; the initializers are read as
+            // one expression up to the ';' (a ',' may be one of type arguments, `<` and `>`
+            // do not pair); the later names are those after a ',' and before a '=', ',', ';'
+            // or '[' (in `Map<A, B, C>` that is B too: one name more than there are, not fewer).
+            s_.types[idx].fields.emplace_back(t_[nameAt].text);
+            std::size_t j = nameAt + 1;
+            std::size_t e = j;
+            while (e < end && !p(e, ';')) e = (p(e, '(') || p(e, '{') || p(e, '[')) ? close(e) + 1 : e + 1;
+            e = std::min(e, end);
+            for (std::size_t k = j; k < e; k = (p(k, '(') || p(k, '{') || p(k, '[')) ? close(k) + 1 : k + 1)
+                if (p(k, ',') && isIdent(k + 1) &&
+                    (p(k + 2, '=') || p(k + 2, ',') || p(k + 2, ';') || p(k + 2, '[') || k + 2 == e))
+                    s_.types[idx].fields.emplace_back(t_[k + 1].text);
+            code(j, e, body, idx, false);
+            j = e;
             i = p(j, ';') ? j + 1 : std::max(j, start + 1);
         }
     }
@@ -1300,7 +1296,6 @@ private:
     FileSummary& s_;
     std::vector<std::size_t> match_;
     std::vector<std::uint32_t> chainId_;  // by first part: the chain's index before the sort
-    std::vector<std::uint32_t> order_;
     std::int32_t currentType_ = -1;
     int depth_ = 0;
 };

@@ -726,5 +726,8 @@ std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
     f.state.assign(summary.types.size(), 0);
     for (const NameChain& chain : summary.chains) resolveChainIn(f, chain, true);
     std::stable_sort(out.begin(), out.end(), [](const Link& a, const Link& b) { return a.offset < b.offset; });
+    // A name is linked once, whatever read it twice.
+    out.erase(std::unique(out.begin(), out.end(), [](const Link& a, const Link& b) { return a.offset == b.offset; }),
+              out.end());
     return out;
 }
