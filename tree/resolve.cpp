@@ -2,8 +2,8 @@
 // (JLS 6.4, 6.5; javac's Resolve.findType). For a simple name that may denote a type:
 //
 //   1. the scopes open at the name, innermost first; at each:
-//      a block: type parameters of its generic method or constructor, then the local
-//               classes declared in it before the name;
+//      a block: the local classes declared in it before the name, then the type
+//               parameters of its generic method or constructor;
 //      a type:  its type parameters, then its member types: its own, then those it
 //               inherits from its supertypes, declared in the tree or in the JDK (a table
 //               made from the installed JDK); a supertype from another library is taken
@@ -598,7 +598,8 @@ Ref typeInScope(const Impl::FileState& f, const std::string& name, std::uint32_t
         const Scope& S = s.scopes[sc];
         switch (S.kind) {
             case ScopeKind::block: {
-                if (contains(S.typeParameters, name)) return {RefKind::typeVariable};
+                // A method's body shares its scope with the type parameters: a local class
+                // declared in it is the inner declaration.
                 int found = -1, count = 0;
                 for (int j : f.localsOf[sc]) {
                     const TypeDeclaration& d = s.types[j];
@@ -609,6 +610,7 @@ Ref typeInScope(const Impl::FileState& f, const std::string& name, std::uint32_t
                 }
                 if (count == 1) return {RefKind::fileType, found};
                 if (count > 1) return {RefKind::uncertain};
+                if (contains(S.typeParameters, name)) return {RefKind::typeVariable};
                 break;
             }
             case ScopeKind::typeHeader:
