@@ -434,7 +434,12 @@ Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const Fil
         if (m.kind == RefKind::uncertain) return m;
         Access a = accessOf(m, f);
         if (a == Access::privateAccess) continue;  // not inherited
-        if (a == Access::packageAccess && packageOf(m, f) != packageOf(t, f)) return {RefKind::uncertain};
+        if (a == Access::packageAccess) {
+            // Out of the package that declares it, javac passes it over as inaccessible and
+            // looks on; within it, it is inherited only along classes of that package.
+            if (f && packageOf(m, f) != f->summary.package) continue;
+            if (packageOf(m, f) != packageOf(t, f)) return {RefKind::uncertain};
+        }
         if (best.kind != RefKind::notFound && !(best == m)) return {RefKind::uncertain};
         best = m;
     }
