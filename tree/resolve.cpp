@@ -666,7 +666,7 @@ Ref resolveChainIn(const Impl::FileState& f, const NameChain& chain, bool emit) 
         if (cur.kind == RefKind::notFound) package = parts[0].name;
         else if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
             if (emit) emitLink(f, parts[0], cur);
-        } else return cur;
+        } else if (cur.kind != RefKind::jdk) return cur;
         i = 1;
     }
     for (; i < chain.partCount; ++i) {
@@ -678,16 +678,17 @@ Ref resolveChainIn(const Impl::FileState& f, const NameChain& chain, bool emit) 
                 continue;
             }
             cur = t;
-        } else if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
+        } else if (cur.isType()) {
             if (chain.role == ChainRole::expression && f.index.hasField(cur, name, &f, 0) != Maybe::no)
                 return {RefKind::uncertain};
             cur = f.index.memberType(cur, name, &f, 0);
         } else {
             return cur;
         }
+        // A JDK type is followed (`Map.Entry` as a supertype) but never linked.
         if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
             if (emit) emitLink(f, parts[i], cur);
-        } else {
+        } else if (cur.kind != RefKind::jdk) {
             return cur;
         }
     }

@@ -82,6 +82,10 @@ const ResolveCase kCases[] = {
       {"p/Sub.java",
        "package p; class Sub extends «Base@p/Base.java:1» { «Inner@p/Base.java:1» i; "
        "«Base@p/Base.java:1».«Inner@p/Base.java:1» q; }"}}},
+    {"a supertype that is a member of a JDK type brings that member's members, not its owner's",
+     {{"p/Directive.java",
+       "package p; abstract class Directive implements javax.lang.model.element.ModuleElement.Directive { "
+       "abstract static class Uses extends «Directive@p/Directive.java:1» {} }"}}},
     {"a private member type is not inherited",
      {{"p/Base.java", "package p; class Base { private static class Inner {} }"},
       {"p/Inner.java", "package p; class Inner {}"},
