@@ -4,10 +4,11 @@
 //   1. the scopes open at the name, innermost first; at each:
 //      a block: the local classes declared in it before the name, then the type
 //               parameters of its generic method or constructor;
-//      a type:  its type parameters, then its member types: its own, then those it
-//               inherits from its supertypes, declared in the tree or in the JDK (a table
-//               made from the installed JDK); a supertype from another library is taken
-//               to bring none;
+//      a type:  the member types it declares, then its type parameters, then the member
+//               types it inherits from its supertypes, declared in the tree or in the JDK
+//               (a table made from the installed JDK); a private one is not inherited, a
+//               package-private one is passed over outside its package; a supertype
+//               from another library is taken to bring none;
 //   2. single-type imports, and single static imports of a static member type;
 //   3. the file's own top-level types, then the other types of its package;
 //   4. on-demand imports, static on-demand imports and java.lang, all at one level: a
@@ -24,8 +25,6 @@
 #include "tree/resolve.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
