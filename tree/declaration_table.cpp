@@ -127,6 +127,8 @@ void addDeclarations(const FileSummary& summary, const std::string& file, Declar
             }
             d.supertypes.push_back(written);
         }
+        // A file read in part may hide fields: as a supertype of another library would.
+        if (summary.incomplete) d.supertypes.push_back("?");
         d.fields = t.fields;
         for (const std::string& v : summary.scopes[t.body].variables)
             if (std::find(d.fields.begin(), d.fields.end(), v) == d.fields.end()) d.fields.push_back(v);
@@ -204,8 +206,10 @@ bool parseDeclarationTable(const std::string& text, DeclarationTable& out) {
             continue;
         }
         std::vector<std::string> f = splitTabs(line);
-        for (std::string& field : f)
-            if (!unescape(field, field)) return false;
+        for (std::string& field : f) {
+            std::string raw = std::move(field);
+            if (!unescape(raw, field)) return false;
+        }
         if (f[0] == "type" && f.size() == 9) {
             Declaration d;
             d.package = f[1];

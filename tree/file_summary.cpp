@@ -356,9 +356,9 @@ public:
             i = j + 1;
         }
         while (kw(i, "import")) i = importDeclaration(i);
-        if ((id(i, "open") && id(i + 1, "module")) || (id(i, "module") && t_.size() > i + 1 && isIdent(i + 1))) {
+        if ((id(i, "open") && id(i + 1, "module")) || (id(i, "module") && isIdent(i + 1))) {
             s_.module = true;
-            return;
+            moduleDirectives(i);
         }
         while (i < n_) {
             std::size_t start = i;
@@ -373,13 +373,27 @@ public:
             return s_.parts[a.firstPart].offset < s_.parts[b.firstPart].offset;
         });
         // The chain indices of supertypes were taken before the sort.
-        std::vector<std::uint32_t> moved(order_.size());
+        std::vector<std::uint32_t> moved(s_.chains.size());
         for (std::uint32_t k = 0; k < s_.chains.size(); ++k) moved[chainId_[s_.chains[k].firstPart]] = k;
         for (TypeDeclaration& d : s_.types)
             for (std::uint32_t& c : d.supertypes) c = moved[c];
     }
 
 private:
+    // Code nested deeper than this is not read (its names get no link), so that hostile
+    // input cannot exhaust the stack; the file's types are then marked as not fully known.
+    static constexpr int kDeepest = 200;
+    struct Nesting {
+        Reader& r;
+        explicit Nesting(Reader& reader) : r(reader) { ++r.depth_; }
+        ~Nesting() { --r.depth_; }
+        bool tooDeep() {
+            if (r.depth_ <= kDeepest) return false;
+            r.s_.incomplete = true;
+            return true;
+        }
+    };
+
     // --- tokens -------------------------------------------------------------------------
     bool p(std::size_t i, char c) const { return i < n_ && t_[i].kind == Tk::punct && t_[i].punct == c; }
     bool kw(std::size_t i, const char* w) const { return i < n_ && t_[i].kind == Tk::keyword && t_[i].text == w; }
@@ -393,6 +407,34 @@ private:
     bool typeKeyword(std::size_t i) const {
         return kw(i, "class") || kw(i, "interface") || kw(i, "enum") || (p(i, '@') && kw(i + 1, "interface")) ||
                (id(i, "record") && isIdent(i + 1) && (p(i + 2, '(') || p(i + 2, '<')));
+    }
+
+    // A module declaration: of its directives only `uses` and `provides ... with` name types.
+    void moduleDirectives(std::size_t i) {
+        while (i < n_) {
+            if (id(i, "uses") || id(i, "provides") || (id(i, "with") && i > 0 && isIdent(i - 1))) {
+                std::size_t j = i + 1;
+                while (isIdent(j)) {
+                    std::vector<std::size_t> ids{j};
+                    while (p(j + 1, '.') && isIdent(j + 2)) {
+                        j += 2;
+                        ids.push_back(j);
+                    }
+                    chain(ids, ChainRole::type, 0);
+                    j = j + 1;
+                    if (!p(j, ',')) break;
+                    ++j;
+                }
+                i = j;
+                continue;
+            }
+            if (p(i, '@')) {
+                i = annotation(i, 0);
+                continue;
+            }
+            ++i;
+        }
+        n_ = 0;  // nothing else of the file is read
     }
 
     // --- what the summary gets ----------------------------------------------------------
@@ -416,7 +458,6 @@ private:
             NameChain{first, static_cast<std::uint32_t>(ids.size()), role, static_cast<std::uint32_t>(sc)});
         chainId_.resize(s_.parts.size(), 0);
         chainId_[first] = index;
-        order_.push_back(index);
         return index;
     }
 
@@ -571,6 +612,8 @@ private:
 
     // `<...>` of type arguments at i; the index after it, or 0.
     std::size_t typeArguments(std::size_t i, std::int32_t sc, bool record) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return 0;
         std::size_t j = i + 1;
         if (p(j, '>')) return j + 1;  // <>
         while (true) {
@@ -676,7 +719,7 @@ private:
         bool inInterface = outer >= 0 && (s_.types[outer].kind == TypeKind::interfaceType ||
                                           s_.types[outer].kind == TypeKind::annotationType);
         d.access = inInterface ? Access::publicAccess : mods.access;
-        d.isStatic = mods.isStatic || kind != TypeKind::classType || inInterface;
+        d.isStatic = outer >= 0 && (mods.isStatic || kind != TypeKind::classType || inInterface);
         d.header = d.body = -1;
         s_.types.push_back(std::move(d));
         std::int32_t header = scope(declScope, ScopeKind::typeHeader, idx, i);
@@ -692,8 +735,9 @@ private:
         std::int32_t body = scope(header, ScopeKind::typeBody, idx, j);
         s_.types[idx].body = body;
         if (kind == TypeKind::recordType && p(j, '(')) {
+            // Components are read in the record's body: its member types are visible there.
             std::size_t end = close(j);
-            parameters(j, header, &s_.types[idx].fields);
+            parameters(j, body, &s_.types[idx].fields);
             j = end + 1;
         }
         while (j < n_ && !p(j, '{')) {
@@ -744,7 +788,8 @@ private:
                 if (fields) fields->emplace_back(t_[nameAt].text);
                 else variable(sc, t_[nameAt].text);
             }
-            // On to the next parameter.
+            // On to the next parameter, after this one's name (its type may hold commas).
+            j = std::max(j, nameAt);
             while (j < end && !p(j, ',')) j = (p(j, '(') || p(j, '[') || p(j, '{')) ? close(j) + 1 : j + 1;
             ++j;
         }
@@ -805,6 +850,8 @@ private:
     }
 
     void classBody(std::size_t from, std::size_t end, std::int32_t body, std::int32_t idx) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return;
         std::size_t i = from;
         bool isLocal = s_.types[idx].local;
         if (s_.types[idx].kind == TypeKind::enumType) enumConstants(i, end, body, idx);
@@ -844,8 +891,8 @@ private:
                     std::size_t e = i;
                     while (e < end && !p(e, ';') && !p(e, '{')) e = (p(e, '(') || p(e, '[')) ? close(e) + 1 : e + 1;
                     if (p(e, '{')) e = close(e);
-                    code(start == i ? i : i, std::min(e, end), body, idx, false);
-                    i = (e == start) ? e + 1 : e + 1;
+                    code(i, std::min(e, end), body, idx, false);
+                    i = e + 1;
                     continue;
                 }
                 type(i, typeScope, true);
@@ -878,25 +925,21 @@ private:
                 i = j;
                 continue;
             }
-            // Fields: name [dims] [= initializer] (, name ...)* ;
-            std::size_t j = nameAt;
-            while (j < end) {
-                if (isIdent(j)) s_.types[idx].fields.emplace_back(t_[j].text);
-                ++j;
-                while (p(j, '[') && p(j + 1, ']')) j += 2;
-                if (p(j, '=')) {
-                    std::size_t e = j + 1;
-                    while (e < end && !p(e, ',') && !p(e, ';'))
-                        e = (p(e, '(') || p(e, '{') || p(e, '[')) ? close(e) + 1 : e + 1;
-                    code(j + 1, e, body, idx, false);
-                    j = e;
-                }
-                if (p(j, ',')) {
-                    ++j;
-                    continue;
-                }
-                break;
-            }
+            // Fields: name [dims] [= initializer] (, name ...)* ; the initializers are read as
+            // one expression up to the ';' (a ',' may be one of type arguments, `<` and `>`
+            // do not pair); the later names are those after a ',' and before a '=', ',', ';'
+            // or '[' (in `Map<A, B, C>` that is B too: one name more than there are, not fewer).
+            s_.types[idx].fields.emplace_back(t_[nameAt].text);
+            std::size_t j = nameAt + 1;
+            std::size_t e = j;
+            while (e < end && !p(e, ';')) e = (p(e, '(') || p(e, '{') || p(e, '[')) ? close(e) + 1 : e + 1;
+            e = std::min(e, end);
+            for (std::size_t k = j; k < e; k = (p(k, '(') || p(k, '{') || p(k, '[')) ? close(k) + 1 : k + 1)
+                if (p(k, ',') && isIdent(k + 1) &&
+                    (p(k + 2, '=') || p(k + 2, ',') || p(k + 2, ';') || p(k + 2, '[') || k + 2 == e))
+                    s_.types[idx].fields.emplace_back(t_[k + 1].text);
+            code(j, e, body, idx, false);
+            j = e;
             i = p(j, ';') ? j + 1 : std::max(j, start + 1);
         }
     }
@@ -922,6 +965,8 @@ private:
 
     // The code in [from, end): a block's statements (`statements`) or an expression.
     void code(std::size_t from, std::size_t end, std::int32_t sc, std::int32_t owner, bool statements) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return;
         std::int32_t savedType = currentType_;
         currentType_ = owner;
         bool start = statements;  // at the start of a statement: a declaration may begin here
@@ -931,13 +976,25 @@ private:
             const Tok& t = t_[i];
             if (t.kind == Tk::punct) {
                 char c = t.punct;
+                if (c == '{' && i > from &&
+                    (p(i - 1, '=') || p(i - 1, ']') || p(i - 1, ',') || p(i - 1, '(') ||
+                     (p(i - 1, '{') && !statements))) {
+                    // An array initializer: expressions, no statement begins inside.
+                    std::size_t e = std::min(close(i), end);
+                    code(i + 1, e, sc, owner, false);
+                    i = e + 1;
+                    start = false;
+                    continue;
+                }
                 if (c == '{') {
+                    // A lambda's body ends inside an expression: no statement starts after it.
+                    bool lambdaBody = i > from && p(i - 1, kArrow);
                     std::int32_t b = scope(sc, ScopeKind::block, -1, i);
                     std::size_t e = std::min(close(i), end);
                     code(i + 1, e, b, owner, true);
                     endScope(b, e);
                     i = e + 1;
-                    start = true;
+                    start = statements && !lambdaBody;
                     continue;
                 }
                 if (c == ';') {
@@ -1116,6 +1173,8 @@ private:
 
     // A type or pattern at i (after `instanceof` or `case`): `final T`, `T name`, `R(...)`.
     std::size_t pattern(std::size_t i, std::int32_t sc) {
+        Nesting nest(*this);
+        if (nest.tooDeep()) return i;
         std::size_t j = i;
         Modifiers m;
         j = modifiers(j, sc, m);
@@ -1187,6 +1246,7 @@ private:
             }
             if (isType) {
                 std::size_t e = type(i, sc, true);
+                if (!e) return j;
                 if (p(e, kDots)) ++e;
                 if (isIdent(e)) {
                     variable(sc, t_[e].text);
@@ -1236,8 +1296,8 @@ private:
     FileSummary& s_;
     std::vector<std::size_t> match_;
     std::vector<std::uint32_t> chainId_;  // by first part: the chain's index before the sort
-    std::vector<std::uint32_t> order_;
     std::int32_t currentType_ = -1;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -59,13 +59,13 @@ struct Scope {
 struct TypeDeclaration {
     std::string name;  // simple, decoded; empty for an anonymous class
     TypeKind kind;
-    std::uint32_t line;    // of the declared name
-    std::uint64_t offset;  // of the declared name: a local class is visible from here on
-    std::int32_t outer;    // the enclosing type, -1 for a top-level one
-    std::int32_t scope;    // where it is declared: the file, a type body or a block
+    std::uint32_t line;         // of the declared name
+    std::uint64_t offset;       // of the declared name: a local class is visible from here on
+    std::int32_t outer;         // the enclosing type, -1 for a top-level one
+    std::int32_t scope;         // where it is declared: the file, a type body or a block
     std::int32_t header, body;  // its scopes
-    bool local;        // declared in a block, or inside such a type
-    bool anonymous;    // the body of `new X(...) { }` or of an enum constant
+    bool local;                 // declared in a block, or inside such a type
+    bool anonymous;             // the body of `new X(...) { }` or of an enum constant
     Access access;
     bool isStatic;
     std::vector<std::string> typeParameters;
@@ -82,7 +82,8 @@ struct FileSummary {
     std::vector<Scope> scopes;           // scopes[0] is the file
     std::vector<NamePart> parts;
     std::vector<NameChain> chains;  // in order of their first part
-    bool module = false;            // a module-info file: nothing of it is read
+    bool incomplete = false;        // nested too deep to be read whole: its names get no link
+    bool module = false;  // a module declaration: it declares no type; only its `uses` and `provides` are read
 
     /// The dotted name "Outer.Inner" of a declared type, as in the declaration table.
     std::string qualifiedName(std::size_t type) const;

@@ -2,12 +2,13 @@
 // (JLS 6.4, 6.5; javac's Resolve.findType). For a simple name that may denote a type:
 //
 //   1. the scopes open at the name, innermost first; at each:
-//      a block: type parameters of its generic method or constructor, then the local
-//               classes declared in it before the name;
-//      a type:  its type parameters, then its member types: its own, then those it
-//               inherits from its supertypes, declared in the tree or in the JDK (a table
-//               made from the installed JDK); a supertype from another library is taken
-//               to bring none;
+//      a block: the local classes declared in it before the name, then the type
+//               parameters of its generic method or constructor;
+//      a type:  the member types it declares, then its type parameters, then the member
+//               types it inherits from its supertypes, declared in the tree or in the JDK
+//               (a table made from the installed JDK); a private one is not inherited, a
+//               package-private one is passed over outside its package; a supertype
+//               from another library is taken to bring none;
 //   2. single-type imports, and single static imports of a static member type;
 //   3. the file's own top-level types, then the other types of its package;
 //   4. on-demand imports, static on-demand imports and java.lang, all at one level: a
@@ -24,8 +25,6 @@
 #include "tree/resolve.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,9 +38,14 @@ const char kJdkMemberTypes[] =
     ;
 
 struct JdkType {
-    std::vector<std::string_view> memberTypes;  // sorted
+    std::vector<std::string_view> memberTypes;  // "package:Outer.Member", sorted by the simple name
     std::vector<std::string_view> fields;       // sorted
 };
+
+std::string_view simpleOf(std::string_view member) {
+    std::size_t cut = member.find_last_of(".:");
+    return cut == std::string_view::npos ? member : member.substr(cut + 1);
+}
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> out;
@@ -88,8 +92,24 @@ struct JdkTable {
                 from = tab + 1;
             }
             byKey.emplace(std::string(f[0]) + '\t' + std::string(f[1]), static_cast<int>(types.size()));
-            types.push_back({splitWords(f[2]), splitWords(f[3])});
+            std::vector<std::string_view> members = splitWords(f[2]);
+            std::stable_sort(members.begin(), members.end(),
+                             [](std::string_view a, std::string_view b) { return simpleOf(a) < simpleOf(b); });
+            types.push_back({std::move(members), splitWords(f[3])});
         }
+    }
+
+    /// The member type `name` of type j: its row, -1 when it has none (or two), -2 when
+    /// its declaring type has no row of its own.
+    int member(int j, const std::string& name) const {
+        const auto& m = types[j].memberTypes;
+        auto lo = std::lower_bound(m.begin(), m.end(), name,
+                                   [](std::string_view a, const std::string& n) { return simpleOf(a) < n; });
+        if (lo == m.end() || simpleOf(*lo) != name) return -1;
+        if (lo + 1 != m.end() && simpleOf(lo[1]) == name) return -1;
+        std::size_t colon = lo->find(':');
+        auto it = byKey.find(std::string(lo->substr(0, colon)) + '\t' + std::string(lo->substr(colon + 1)));
+        return it == byKey.end() ? -2 : it->second;
     }
 
     int find(const std::string& package, const std::string& name) const {
@@ -167,6 +187,7 @@ struct TreeIndex::Impl {
     // Per row, resolved on first use while the index is built; all are by its end.
     mutable std::vector<std::vector<Ref>> supers;
     mutable std::vector<char> rowState;              // 0 not yet, 1 in progress, 2 done
+    mutable int resolving = 0;                       // rows whose supertypes are being resolved, one inside the other
     std::vector<std::vector<std::string>> fieldsOf;  // per row, sorted
     std::unordered_map<std::string, const FileContext*> contexts;
     std::unordered_map<std::string, int> localRows;  // "package\tname\tline" of local rows
@@ -226,6 +247,12 @@ struct TreeIndex::Impl {
 
     void resolveSupers(int r) const {
         if (rowState[r] != 0) return;  // done, or a cycle (the tree does not compile) seen as unknown
+        if (resolving > 256) {         // a chain of supertypes too long to follow: their members are unknown
+            supers[r] = {Ref{RefKind::uncertain}};
+            rowState[r] = 2;
+            return;
+        }
+        ++resolving;
         rowState[r] = 1;
         const Declaration& d = table.rows[r];
         std::vector<Ref> out;
@@ -238,6 +265,7 @@ struct TreeIndex::Impl {
         for (const Ref& implicit : implicitSupers(d.kind)) out.push_back(implicit);
         supers[r] = std::move(out);
         rowState[r] = 2;
+        --resolving;
     }
 
     static std::vector<Ref> implicitSupers(TypeKind kind) {
@@ -299,6 +327,8 @@ struct TreeIndex::Impl {
     bool isStaticType(const Ref& t, const FileState* f) const;
     const std::vector<Ref>& supersOf(const Ref& t, const FileState* f) const;
 
+    /// The member type `name` that t declares itself (notFound when only inherited).
+    Ref declaredMember(const Ref& t, const std::string& name, const FileState* f) const;
     /// The member type `name` of t: its own, or the one it inherits.
     Ref memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const;
     /// Whether t has (or inherits) a field `name`.
@@ -317,7 +347,11 @@ struct TreeIndex::Impl::FileState {
     std::vector<int> rowOf;  // per type of the summary, its row or -1
     mutable std::vector<std::vector<Ref>> supers;
     mutable std::vector<char> state;  // 0 not yet, 1 in progress, 2 done
+    mutable int resolving = 0;        // types whose supertypes are being resolved, one inside the other
     std::vector<Link>* out = nullptr;
+    std::vector<std::vector<int>> membersOf;  // per type, its member types
+    std::vector<std::vector<int>> localsOf;   // per scope, the local classes declared in it
+    std::unordered_map<std::string, std::vector<int>> topLevel;
 };
 
 std::string TreeIndex::Impl::packageOf(const Ref& t, const FileState* f) const {
@@ -345,34 +379,47 @@ const std::vector<Ref> kUnknownSupers = {Ref{RefKind::uncertain}};
 const std::vector<Ref> kNoSupers;
 }  // namespace
 
-Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const {
-    if (depth > 64) return {RefKind::uncertain};
+Ref TreeIndex::Impl::declaredMember(const Ref& t, const std::string& name, const FileState* f) const {
     switch (t.kind) {
         case RefKind::tree: {
             auto it = members[t.id].find(name);
             if (it != members[t.id].end())
                 return it->second < 0 ? Ref{RefKind::uncertain} : Ref{RefKind::tree, it->second};
-            break;
+            return {};
         }
         case RefKind::fileType: {
             if (!f) return {RefKind::uncertain};
-            const FileSummary& s = f->summary;
             int found = -1, count = 0;
-            for (std::size_t j = 0; j < s.types.size(); ++j) {
-                const TypeDeclaration& m = s.types[j];
-                if (m.outer == t.id && m.scope == s.types[t.id].body && !m.anonymous && m.name == name) {
-                    found = static_cast<int>(j);
+            for (int j : f->membersOf[t.id]) {
+                if (f->summary.types[j].name == name) {
+                    found = j;
                     ++count;
                 }
             }
             if (count == 1) return {RefKind::fileType, found};
             if (count > 1) return {RefKind::uncertain};
+            return {};
+        }
+        default: return {};
+    }
+}
+
+Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const FileState* f, int depth) const {
+    if (depth > 64) return {RefKind::uncertain};
+    switch (t.kind) {
+        case RefKind::tree:
+        case RefKind::fileType: {
+            Ref own = declaredMember(t, name, f);
+            if (own.kind != RefKind::notFound) return own;
             break;
         }
-        case RefKind::jdk:
+        case RefKind::jdk: {
             if (t.id < 0) return {RefKind::uncertain};
-            if (sortedHas(jdk().types[t.id].memberTypes, name)) return {RefKind::jdk, -1};
-            return {};
+            const auto& m = jdk().types[t.id].memberTypes;
+            if (!std::any_of(m.begin(), m.end(), [&](std::string_view s) { return simpleOf(s) == name; })) return {};
+            int j = jdk().member(t.id, name);
+            return j >= 0 ? Ref{RefKind::jdk, j} : Ref{RefKind::uncertain};
+        }
         case RefKind::notFound:
         case RefKind::external: return {};  // another library's type: taken to bring none
         default: return {RefKind::uncertain};
@@ -386,7 +433,12 @@ Ref TreeIndex::Impl::memberType(const Ref& t, const std::string& name, const Fil
         if (m.kind == RefKind::uncertain) return m;
         Access a = accessOf(m, f);
         if (a == Access::privateAccess) continue;  // not inherited
-        if (a == Access::packageAccess && packageOf(m, f) != packageOf(t, f)) return {RefKind::uncertain};
+        if (a == Access::packageAccess) {
+            // Out of the package that declares it, javac passes it over as inaccessible and
+            // looks on; within it, it is inherited only along classes of that package.
+            if (f && packageOf(m, f) != f->summary.package) continue;
+            if (packageOf(m, f) != packageOf(t, f)) return {RefKind::uncertain};
+        }
         if (best.kind != RefKind::notFound && !(best == m)) return {RefKind::uncertain};
         best = m;
     }
@@ -451,11 +503,10 @@ Ref TreeIndex::Impl::globalType(const std::string& name, const FileContext& ctx,
         return m;
     }
     // The file's own top-level types, then its package's.
-    if (summary) {
-        for (std::size_t j = 0; j < summary->types.size(); ++j) {
-            const TypeDeclaration& d = summary->types[j];
-            if (d.outer < 0 && !d.local && d.name == name) return {RefKind::fileType, static_cast<int>(j)};
-        }
+    if (summary && f) {
+        auto it = f->topLevel.find(name);
+        if (it != f->topLevel.end())
+            return it->second.size() == 1 ? Ref{RefKind::fileType, it->second[0]} : Ref{RefKind::uncertain};
     }
     Ref own = typeInPackage(ctx.package, name);
     if (own.kind != RefKind::notFound) return own;
@@ -500,8 +551,9 @@ const std::vector<Ref>& TreeIndex::Impl::supersOf(const Ref& t, const FileState*
     }
     if (t.kind != RefKind::fileType || !f) return kNoSupers;
     if (f->state[t.id] == 2) return f->supers[t.id];
-    if (f->state[t.id] == 1) return kUnknownSupers;
+    if (f->state[t.id] == 1 || f->resolving > 256) return kUnknownSupers;
     f->state[t.id] = 1;
+    ++f->resolving;
     std::vector<Ref> out;
     const TypeDeclaration& d = f->summary.types[t.id];
     for (std::uint32_t c : d.supertypes) out.push_back(resolveChainIn(*f, f->summary.chains[c], false));
@@ -513,6 +565,7 @@ const std::vector<Ref>& TreeIndex::Impl::supersOf(const Ref& t, const FileState*
         if (r.kind == RefKind::notFound) r = {RefKind::external};
     f->supers[t.id] = std::move(out);
     f->state[t.id] = 2;
+    --f->resolving;
     return f->supers[t.id];
 }
 
@@ -549,25 +602,32 @@ Ref typeInScope(const Impl::FileState& f, const std::string& name, std::uint32_t
         const Scope& S = s.scopes[sc];
         switch (S.kind) {
             case ScopeKind::block: {
-                if (contains(S.typeParameters, name)) return {RefKind::typeVariable};
+                // A method's body shares its scope with the type parameters: a local class
+                // declared in it is the inner declaration.
                 int found = -1, count = 0;
-                for (std::size_t j = 0; j < s.types.size(); ++j) {
+                for (int j : f.localsOf[sc]) {
                     const TypeDeclaration& d = s.types[j];
-                    if (d.scope == sc && !d.anonymous && d.name == name && d.offset <= offset) {
-                        found = static_cast<int>(j);
+                    if (d.name == name && d.offset <= offset) {
+                        found = j;
                         ++count;
                     }
                 }
                 if (count == 1) return {RefKind::fileType, found};
                 if (count > 1) return {RefKind::uncertain};
+                if (contains(S.typeParameters, name)) return {RefKind::typeVariable};
                 break;
             }
             case ScopeKind::typeHeader:
                 if (contains(s.types[S.type].typeParameters, name)) return {RefKind::typeVariable};
                 break;
             case ScopeKind::typeBody: {
+                // As javac's findType: a member type the class declares itself wins over its
+                // type parameter, which wins over one it inherits.
+                Ref self{RefKind::fileType, S.type};
+                Ref own = f.index.declaredMember(self, name, &f);
+                if (own.kind != RefKind::notFound) return own;
                 if (contains(s.types[S.type].typeParameters, name)) return {RefKind::typeVariable};
-                Ref m = f.index.memberType(Ref{RefKind::fileType, S.type}, name, &f, 0);
+                Ref m = f.index.memberType(self, name, &f, 0);
                 if (m.kind != RefKind::notFound) return m;
                 break;
             }
@@ -605,7 +665,7 @@ Ref resolveChainIn(const Impl::FileState& f, const NameChain& chain, bool emit) 
         if (cur.kind == RefKind::notFound) package = parts[0].name;
         else if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
             if (emit) emitLink(f, parts[0], cur);
-        } else return cur;
+        } else if (cur.kind != RefKind::jdk) return cur;
         i = 1;
     }
     for (; i < chain.partCount; ++i) {
@@ -617,16 +677,17 @@ Ref resolveChainIn(const Impl::FileState& f, const NameChain& chain, bool emit) 
                 continue;
             }
             cur = t;
-        } else if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
+        } else if (cur.isType()) {
             if (chain.role == ChainRole::expression && f.index.hasField(cur, name, &f, 0) != Maybe::no)
                 return {RefKind::uncertain};
             cur = f.index.memberType(cur, name, &f, 0);
         } else {
             return cur;
         }
+        // A JDK type is followed (`Map.Entry` as a supertype) but never linked.
         if (cur.kind == RefKind::tree || cur.kind == RefKind::fileType) {
             if (emit) emitLink(f, parts[i], cur);
-        } else {
+        } else if (cur.kind != RefKind::jdk) {
             return cur;
         }
     }
@@ -640,8 +701,11 @@ int TreeIndex::jdkRelease() { return jdk().release; }
 
 std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
     std::vector<Link> out;
-    if (summary.module) return out;
-    Impl::FileState f{*impl_, summary, FileContext{std::string(), summary.package, summary.imports}, {}, {}, {}, &out};
+    if (summary.incomplete) return out;
+    Impl::FileState f{*impl_, summary, FileContext{std::string(), summary.package, summary.imports},
+                      {},     {},      {},
+                      0,      &out,    {},
+                      {},     {}};
     f.rowOf.assign(summary.types.size(), -1);
     for (std::size_t j = 0; j < summary.types.size(); ++j) {
         const TypeDeclaration& d = summary.types[j];
@@ -655,9 +719,22 @@ std::vector<Link> TreeIndex::links(const FileSummary& summary) const {
             if (r >= 0 && impl_->table.rows[r].line == d.line) f.rowOf[j] = r;
         }
     }
+    f.membersOf.resize(summary.types.size());
+    f.localsOf.resize(summary.scopes.size());
+    for (std::size_t j = 0; j < summary.types.size(); ++j) {
+        const TypeDeclaration& d = summary.types[j];
+        if (d.anonymous) continue;
+        int k = static_cast<int>(j);
+        if (d.outer >= 0 && d.scope == summary.types[d.outer].body) f.membersOf[d.outer].push_back(k);
+        if (d.scope >= 0 && summary.scopes[d.scope].kind == ScopeKind::block) f.localsOf[d.scope].push_back(k);
+        if (d.outer < 0 && !d.local) f.topLevel[d.name].push_back(k);
+    }
     f.supers.resize(summary.types.size());
     f.state.assign(summary.types.size(), 0);
     for (const NameChain& chain : summary.chains) resolveChainIn(f, chain, true);
     std::stable_sort(out.begin(), out.end(), [](const Link& a, const Link& b) { return a.offset < b.offset; });
+    // A name is linked once, whatever read it twice.
+    out.erase(std::unique(out.begin(), out.end(), [](const Link& a, const Link& b) { return a.offset == b.offset; }),
+              out.end());
     return out;
 }

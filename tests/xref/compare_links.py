@@ -7,6 +7,8 @@ another declaration, is a wrong link; recall is the share of javac's uses linked
 
     compare_links.py --xref-links BIN --hard          the hard cases of tests/xref/hard
     compare_links.py --xref-links BIN --java-sql      java.sql from the JDK's src.zip
+    compare_links.py --xref-links BIN --generated     the scoping cases of make_cases.py
+                                                      (--cases N, --seed S)
     compare_links.py --xref-links BIN --tree DIR [-- JAVAC OPTIONS]
 
 The status is 1 on any wrong link or a recall under --min-recall (0.97), 0 otherwise, 77
@@ -23,7 +25,9 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, HERE)
 from jdk_sources import find_src_zip  # noqa: E402
+import make_cases  # noqa: E402
 
 SKIP = 77
 CHECKER = os.path.join(HERE, "XrefCheck.java")
@@ -84,7 +88,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--xref-links", required=True)
     ap.add_argument("--hard", action="store_true")
+    ap.add_argument("--generated", action="store_true")
+    ap.add_argument("--cases", type=int, default=400)
+    ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--java-sql", action="store_true")
+    ap.add_argument("--module", help="another JDK module of src.zip that compiles on its own")
     ap.add_argument("--tree")
     ap.add_argument("--src-zip")
     ap.add_argument("--min-recall", type=float, default=0.97)
@@ -100,16 +108,21 @@ def main():
         options = list(args.javac_options)
         if args.hard:
             tree = os.path.join(HERE, "hard")
-        elif args.java_sql:
+        elif args.generated:
+            tree = os.path.join(work, "cases")
+            kept = make_cases.make_tree(tree, args.cases, args.seed, shutil.which("javac"))
+            say("%d of %d generated cases compile (seed %d)" % (kept, args.cases, args.seed))
+        elif args.java_sql or args.module:
+            module = args.module or "java.sql"
             src = find_src_zip(args.src_zip)
             if not src:
                 return unavailable("no src.zip of openjdk-17-source")
             with zipfile.ZipFile(src) as z:
                 for name in z.namelist():
-                    if name.startswith("java.sql/") and name.endswith(".java"):
+                    if name.startswith(module + "/") and name.endswith(".java"):
                         z.extract(name, work)
-            tree = os.path.join(work, "java.sql")
-            options = ["--patch-module", "java.sql=" + tree] + options
+            tree = os.path.join(work, module)
+            options = ["--patch-module", module + "=" + tree] + options
         else:
             tree = args.tree
         started = time.time()
@@ -124,7 +137,8 @@ def main():
                 say("FAILED: xref_links on %s" % tree)
                 return 1
         status = compare(tree, ours_out, javac_out, args.min_recall, args.show_missed)
-        say("%s in %.1f s" % (tree if not args.java_sql else "java.sql", time.time() - started))
+        name = args.module or ("java.sql" if args.java_sql else "generated cases" if args.generated else tree)
+        say("%s in %.1f s" % (name, time.time() - started))
         return status
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
                 std::cout << "\n";
             }
             for (std::size_t sc = 0; sc < s.scopes.size(); ++sc) {
-                std::cout << "scope " << sc << " parent=" << s.scopes[sc].parent << " kind="
-                          << static_cast<int>(s.scopes[sc].kind) << " type=" << s.scopes[sc].type << " vars:";
+                std::cout << "scope " << sc << " parent=" << s.scopes[sc].parent
+                          << " kind=" << static_cast<int>(s.scopes[sc].kind) << " type=" << s.scopes[sc].type
+                          << " vars:";
                 for (const auto& v : s.scopes[sc].variables) std::cout << " " << v;
                 std::cout << "\n";
             }

@@ -6,7 +6,9 @@
 // a subclass of Component the name HEIGHT is a field.
 //   java --add-modules ALL-SYSTEM tree/tools/JdkMemberTypes.java > tree/jdk_member_types.inc
 // One C++ string literal per type: "package\tName\tmember types\tfields\n", Name nested
-// with '.', the lists separated by blanks; the first line names the Java release.
+// with '.', the lists separated by blanks, each member type as "package:Name" of the
+// type that declares it (HashMap's Entry is "java.util:Map.Entry"); the first line names
+// the Java release.
 import java.lang.module.ModuleReader;
 import java.lang.module.ModuleReference;
 import java.lang.module.ResolvedModule;
@@ -24,11 +26,16 @@ public class JdkMemberTypes {
     static void collect(Class<?> c, Set<String> types, Set<String> fields, Set<Class<?>> seen) {
         if (c == null || !seen.add(c)) return;
         for (Class<?> m : c.getDeclaredClasses())
-            if (visible(m.getModifiers())) types.add(m.getSimpleName());
+            if (visible(m.getModifiers()) && m.getCanonicalName() != null) types.add(qualified(m));
         for (Field f : c.getDeclaredFields())
             if (visible(f.getModifiers())) fields.add(f.getName());
         collect(c.getSuperclass(), types, fields, seen);
         for (Class<?> i : c.getInterfaces()) collect(i, types, fields, seen);
+    }
+
+    static String qualified(Class<?> c) {
+        String pkg = c.getPackageName();
+        return pkg + ":" + c.getCanonicalName().substring(pkg.isEmpty() ? 0 : pkg.length() + 1);
     }
 
     static void add(Class<?> c, String pkg, TreeMap<String, String> rows) {

@@ -1,0 +1,3 @@
+package p10;
+
+class Part {}

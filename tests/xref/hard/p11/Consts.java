@@ -1,0 +1,5 @@
+package p11;
+
+public class Consts {
+    public static final Object Widget = new Object();
+}

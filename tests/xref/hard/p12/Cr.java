@@ -1,0 +1,1 @@
+package p12;// a line of its ownclass Cr {    Crlf.Inner i;    Cr self;}

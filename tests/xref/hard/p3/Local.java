@@ -1,0 +1,5 @@
+package p3;
+
+class Local {
+    static int count;
+}

@@ -1,0 +1,5 @@
+package p8;
+
+public class Generic<T> {
+    public class Inner {}
+}

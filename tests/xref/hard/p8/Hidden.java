@@ -1,0 +1,3 @@
+package p8;
+
+class Hidden {}
