@@ -87,6 +87,10 @@ def main():
         raise SystemExit("no src.zip (install openjdk-17-source)")
     work = args.work or tempfile.mkdtemp(prefix="qm-tree-bench-")
     os.makedirs(work, exist_ok=True)
+    # A copy of its own: a rebuild meanwhile changes neither the timings nor the program
+    # (which the unchanged run compares with its last one).
+    shutil.copy2(binary, os.path.join(work, "quillmark"))
+    binary = os.path.join(work, "quillmark")
     src = os.path.join(work, "src")
     if not os.path.isdir(src):
         files = extract(zip_path, src)

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <unordered_set>
 
-/// Size and modification time of a file as the last write left it; a page whose stat no
-/// longer matches is written again.
+/// Size and a time of a file, in nanoseconds: for what the site writes, the modification
+/// time the write left (a page whose stamp no longer matches is written again); for a
+/// source, its change time (ctime), which every change of the file moves.
 struct FileStamp {
     std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    bool operator==(const FileStamp& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
+    std::int64_t timeNs = 0;
+    bool operator==(const FileStamp& o) const { return size == o.size && timeNs == o.timeNs; }
 };
 
 class SiteFiles {

@@ -86,9 +86,9 @@ bool parseManifest(const std::string& text, Manifest& manifest) {
         }
         entry.page = field[0] == "page";
         entry.stamp.size = size;
-        entry.stamp.mtimeNs = static_cast<std::int64_t>(mtime);
+        entry.stamp.timeNs = static_cast<std::int64_t>(mtime);
         entry.sourceStamp.size = sourceSize;
-        entry.sourceStamp.mtimeNs = static_cast<std::int64_t>(sourceTime);
+        entry.sourceStamp.timeNs = static_cast<std::int64_t>(sourceTime);
         entry.links = static_cast<std::uint32_t>(links);
         manifest.entries[path] = entry;
     }
@@ -105,8 +105,8 @@ std::string formatManifest(const Manifest& manifest) {
         const ManifestEntry& e = entry->second;
         text += e.page ? "page " : "file ";
         text += hashText(e.key) + " " + hashText(e.bytes) + " " + std::to_string(e.stamp.size) + " " +
-                std::to_string(e.stamp.mtimeNs) + " " + hashText(e.source) + " " + std::to_string(e.sourceStamp.size) +
-                " " + std::to_string(e.sourceStamp.mtimeNs) + " " + std::to_string(e.links) + " " +
+                std::to_string(e.stamp.timeNs) + " " + hashText(e.source) + " " + std::to_string(e.sourceStamp.size) +
+                " " + std::to_string(e.sourceStamp.timeNs) + " " + std::to_string(e.links) + " " +
                 urlOfPath(entry->first) + "\n";
     }
     return text;
