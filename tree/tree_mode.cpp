@@ -62,6 +62,7 @@ struct UseSite {
 };
 
 struct SourceFile {
+    std::size_t index = 0;  // in the walk's order
     std::string path;
     bool readable = false;
     FileStamp stamp;  // size and change time, as read
@@ -232,6 +233,7 @@ private:
     void mergeTable();
     void link();
     std::string usedIn(std::size_t i) const;
+    std::string usedInId(std::size_t i, std::uint32_t row) const;
     std::vector<ModernLink> pageLinks(const std::string& pagePath, const SourceFile& file, std::size_t size) const;
     void renderPages();
     void putSiteFile(const std::string& path, const std::string& bytes);
@@ -279,7 +281,10 @@ void TreeRun::walk(unsigned long outDev, unsigned long outIno) {
     SourceWalk walk = walkSources(source_, outDev, outIno);
     for (const std::string& folder : walk.unreadable) fail("Error opening ", folder);
     files_.resize(walk.files.size());
-    for (std::size_t i = 0; i < files_.size(); ++i) files_[i].path = std::move(walk.files[i]);
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        files_[i].index = i;
+        files_[i].path = std::move(walk.files[i]);
+    }
     progress_ = std::make_unique<Progress>(files_.size());
 }
 
@@ -436,6 +441,20 @@ void TreeRun::link() {
     }
 }
 
+// The id of a type's list at the foot of its page: "used-" and its name, made unique
+// among the file's types (two local classes may share a name) by a number.
+std::string TreeRun::usedInId(std::size_t i, std::uint32_t row) const {
+    const std::string& name = table_.rows[row].name;
+    std::size_t same = 0;
+    for (std::uint32_t r : rowsOfFile_[i]) {
+        if (r == row) break;
+        same += table_.rows[r].name == name;
+    }
+    std::string id = "used-" + urlOfPath(name);
+    if (same > 0) id += "-" + std::to_string(same + 1);
+    return id;
+}
+
 // The foot of a page: where each type the file declares is used, file by file.
 std::string TreeRun::usedIn(std::size_t i) const {
     std::string out;
@@ -445,8 +464,8 @@ std::string TreeRun::usedIn(std::size_t i) const {
     out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
     for (std::uint32_t r : rows) {
         const Declaration& row = table_.rows[r];
-        out += "<h3 id=\"used-";
-        out += urlOfPath(row.name);
+        out += "<h3 id=\"";
+        out += usedInId(i, r);
         out += "\"><span class=\"kind\">";
         out += kindWord(row.kind);
         out += "</span> ";
@@ -491,7 +510,7 @@ std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const So
         links.push_back({link.offset, link.length, href + "#L" + std::to_string(row.line)});
     }
     for (const StoredLink& name : file.declared)
-        links.push_back({name.offset, name.length, "#used-" + urlOfPath(table_.rows[name.row].name)});
+        links.push_back({name.offset, name.length, "#" + usedInId(file.index, name.row)});
     std::sort(links.begin(), links.end(), [](const ModernLink& a, const ModernLink& b) { return a.offset < b.offset; });
     // Nothing that overlaps or runs past the end (a file changed while it was read).
     std::vector<ModernLink> kept;

@@ -106,11 +106,13 @@ def without_stamps(manifest):
 class PageParts(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.ids, self.refs = set(), []
+        self.ids, self.refs, self.twice = set(), [], set()
 
     def handle_starttag(self, tag, attrs):
         for name, value in attrs:
             if name == "id":
+                if value in self.ids:
+                    self.twice.add(value)
                 self.ids.add(value)
             if (tag == "a" and name == "href") or (tag == "script" and name == "src"):
                 self.refs.append(value)
@@ -132,6 +134,8 @@ def check_site(out, validate=True, foreign=()):
                 except html5lib.html5parser.ParseError as e:
                     problems.append("%s: not valid HTML5: %s" % (rel, e))
     for rel, p in parts.items():
+        if p.twice:
+            problems.append("%s: ids given twice: %s" % (rel, sorted(p.twice)))
         for ref in p.refs:
             url = urllib.parse.urlsplit(ref)
             if url.scheme or url.netloc:
@@ -398,6 +402,29 @@ def case_progress_only_on_a_terminal(binary, tmp):
     _, _, stderr = run(binary, src, out)
     if stderr.count(b"\n") != 1 or b"\r" in stderr:
         problems.append("more than the summary on a file: %r" % stderr)
+    return problems
+
+
+def case_cross_references(binary, tmp):
+    """Uses link to their declarations and declared names to their uses, also for two
+    local classes of one name in one file."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "a", "Shape.java"), "package a;\n\npublic class Shape {\n    public static class Side {}\n}\n")
+    write(os.path.join(src, "b", "User.java"),
+          "package b;\n\nimport a.Shape;\n\nclass User {\n    Shape.Side side;\n"
+          "    void f() { class Local {} new Local(); }\n    void g() { class Local {} new Local(); }\n}\n")
+    _, _, stderr = run(binary, src, out)
+    problems = check_site(out)
+    user = files_of(out)["b/User.java.html"].decode()
+    for want in ('<a href="../a/Shape.java.html#L3">Shape</a>;',
+                 '<a href="../a/Shape.java.html#L3">Shape</a>.<a href="../a/Shape.java.html#L4">Side</a> side'):
+        if want not in user:
+            problems.append("User's page lacks %s" % want)
+    shape = files_of(out)["a/Shape.java.html"].decode()
+    if '<a href="#used-Shape">Shape</a>' not in shape or '<a href="../b/User.java.html#L6">6</a>' not in shape:
+        problems.append("Shape's page does not lead to its uses")
+    if b" links; " not in stderr or b" 0 links; " in stderr:
+        problems.append("the summary counts no links: %r" % stderr)
     return problems
 
 
