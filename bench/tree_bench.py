@@ -170,9 +170,10 @@ def main():
         if shutil.which("javadoc"):
             jd = os.path.join(work, "javadoc")
             shutil.rmtree(jd, ignore_errors=True)
-            peers["javadoc -linksource"] = timed(
-                "javadoc -quiet -Xdoclint:none -linksource -d %s --patch-module %s=%s -sourcepath %s "
-                "-subpackages java:javax >/dev/null 2>&1; true" % (jd, args.module, root, root), shell=True)[0]
+            took, _ = timed(["javadoc", "-quiet", "-Xdoclint:none", "-linksource", "-d", jd,
+                             "--module-source-path", module_src, "--module", args.module])
+            peers["javadoc -linksource"] = took
+            peers["javadoc pages"] = sum(1 for _d, _s, names in os.walk(jd) for n in names if n.endswith(".html"))
         if shutil.which("gtags") and shutil.which("htags"):
             gl = os.path.join(work, "global")
             shutil.rmtree(gl, ignore_errors=True)
@@ -181,10 +182,15 @@ def main():
             subprocess.run(["gtags"], cwd=gl, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["htags", "-s", "-n"], cwd=gl, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             peers["gtags + htags -s -n"] = time.monotonic() - started
+            peers["htags files"] = sum(len(names) for _d, _s, names in os.walk(os.path.join(gl, "HTML")))
         result["peers"] = {"module": args.module, "files": n, "seconds": peers}
         print("peers on %s (%d files), once each (wall s):" % (args.module, n))
+        peers["tree files"] = sum(len(names) for _d, _s, names in os.walk(module_out))
         for name, took in peers.items():
-            print("  %-22s %7.2f  (%.1f x the tree mode)" % (name, took, took / peers["tree"]))
+            if name.endswith(("files", "pages")):
+                print("  %-22s %7d" % (name, took))
+            else:
+                print("  %-22s %7.2f s  (%.1f x the tree mode)" % (name, took, took / peers["tree"]))
 
     print("load before %s, after %s" % (result["load_before"], result["load_after"]))
     if args.json:
