@@ -39,20 +39,13 @@ const char kTableName[] = "quillmark-tree.declarations";
 // Raised when the site's own markup changes, so every page of an older run is made again.
 const char kSiteRevision[] = "quillmark tree site 1";
 
-// A file's use of a declared type: the row it links to, the line it stands on.
-struct FileUse {
-    std::uint32_t target;
-    std::uint32_t line;
-    bool operator<(const FileUse& o) const { return target != o.target ? target < o.target : line < o.line; }
-    bool operator==(const FileUse& o) const { return target == o.target && line == o.line; }
-};
-
-// A link kept between the pass that finds it and the page: `length` bytes at `offset`
-// and the row of the table they stand for.
+// A link kept between the pass that finds it and the page: `length` bytes at `offset`,
+// on `line`, and the row of the table they stand for.
 struct StoredLink {
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t row;
+    std::uint32_t line;
 };
 
 // A use as the declaration's page lists it: the file and line.
@@ -72,7 +65,6 @@ struct SourceFile {
     std::vector<FileContext> context;
     std::uint64_t linkHash = 0;
     std::uint32_t linkCount = 0;
-    std::vector<FileUse> uses;  // between the links and the index of uses
     // From the links to the page: the uses of declared types, and the file's own
     // declared names, each with its row.
     std::vector<StoredLink> links;
@@ -392,8 +384,6 @@ void TreeRun::link() {
             if (bytes.size() > UINT32_MAX) links.clear();
             LineCounter lines(bytes.data(), bytes.size());
             HashBuilder hash;
-            std::vector<FileUse>& own = file.uses;
-            own.reserve(links.size());
             file.links.reserve(links.size());
             for (const Link& link : links) {
                 const Declaration& row = table_.rows[link.target];
@@ -401,8 +391,8 @@ void TreeRun::link() {
                 hash.add(link.length);
                 hash.add(row.file);
                 hash.add(row.line);
-                own.push_back({link.target, lines.lineOf(link.offset)});
-                file.links.push_back({static_cast<std::uint32_t>(link.offset), link.length, link.target});
+                file.links.push_back(
+                    {static_cast<std::uint32_t>(link.offset), link.length, link.target, lines.lineOf(link.offset)});
             }
             for (std::size_t j = 0; j < summary.types.size() && bytes.size() <= UINT32_MAX; ++j) {
                 const TypeDeclaration& type = summary.types[j];
@@ -411,34 +401,38 @@ void TreeRun::link() {
                 for (std::uint32_t r : rowsOfFile_[i]) {
                     if (table_.rows[r].name != name || table_.rows[r].line != type.line) continue;
                     file.declared.push_back(
-                        {static_cast<std::uint32_t>(type.offset), nameLength(bytes, type.offset), r});
+                        {static_cast<std::uint32_t>(type.offset), nameLength(bytes, type.offset), r, type.line});
                     break;
                 }
             }
             file.linkHash = hash.value();
             file.linkCount = static_cast<std::uint32_t>(links.size());
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            own.shrink_to_fit();
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
         },
         [&](std::size_t done) { between("linking", done); });
     progress_->finish();
     // One array of all uses, grouped by row: counted, then filled file by file (so by
-    // file and line within a row), each file's list freed as it is taken.
+    // file and line within a row); a line that uses a type twice is listed once.
     usesFrom_.assign(table_.rows.size() + 1, 0);
-    for (const SourceFile& file : files_) {
-        links_ += file.linkCount;
-        for (const FileUse& use : file.uses) ++usesFrom_[use.target + 1];
+    std::vector<std::uint64_t> lastUse(table_.rows.size(), UINT64_MAX);  // file << 32 | line
+    auto firstOnLine = [&](std::size_t i, const StoredLink& link) {
+        std::uint64_t at = static_cast<std::uint64_t>(i) << 32 | link.line;
+        if (lastUse[link.row] == at) return false;
+        lastUse[link.row] = at;
+        return true;
+    };
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        links_ += files_[i].linkCount;
+        for (const StoredLink& link : files_[i].links)
+            if (firstOnLine(i, link)) ++usesFrom_[link.row + 1];
     }
     for (std::size_t r = 0; r < table_.rows.size(); ++r) usesFrom_[r + 1] += usesFrom_[r];
     usedAt_.resize(usesFrom_.back());
     std::vector<std::uint32_t> fill(usesFrom_.begin(), usesFrom_.end() - 1);
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        for (const FileUse& use : files_[i].uses)
-            usedAt_[fill[use.target]++] = {static_cast<std::uint32_t>(i), use.line};
-        std::vector<FileUse>().swap(files_[i].uses);
-    }
+    lastUse.assign(table_.rows.size(), UINT64_MAX);
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        for (const StoredLink& link : files_[i].links)
+            if (firstOnLine(i, link)) usedAt_[fill[link.row]++] = {static_cast<std::uint32_t>(i), link.line};
 }
 
 // The id of a type's list at the foot of its page: "used-" and its name, made unique
