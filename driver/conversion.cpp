@@ -15,7 +15,7 @@ namespace {
 void writeDefaultFragment() {
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    runScanner();
+    runScanner(*emittersInForce);
     writePlainLine("</tt>");
     writePlainLine("</pre>");
 }

@@ -218,7 +218,7 @@ int runQuillmark(int argc, char** argv) {
     if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
 
     loadTags();
-    createEmitterSet();
+    createEmitters();
     if (args == 1 && is(argv[1], "-css")) return writeStylesheetOnly(stdoutClosed);
 
     if (args >= 1 && !isStandardStream(argv[1])) {

@@ -55,7 +55,7 @@ ScannerEngine::Span spanOf(Chunk& chunk) {
 
 class ParallelScan {
 public:
-    ParallelScan(TextInput& input, const ParallelPlan& plan);
+    ParallelScan(const PieceSink& sink, TextInput& input, const ParallelPlan& plan);
     ~ParallelScan();
     ScanStatus run();
     /// Once run has returned.
@@ -76,6 +76,7 @@ private:
     bool waitForCommitted(std::size_t count);
     Chunk& chunkAt(std::size_t sequence) { return chunks_[sequence % chunkCount_]; }
 
+    const PieceSink& sink_;
     TextInput& input_;
     ParallelPlan plan_;
     std::size_t capacity_;  // input a chunk can hold
@@ -112,8 +113,8 @@ private:
     bool inputDone_ = false;
 };
 
-ParallelScan::ParallelScan(TextInput& input, const ParallelPlan& plan)
-    : input_(input), plan_(plan), output_(outputStream) {
+ParallelScan::ParallelScan(const PieceSink& sink, TextInput& input, const ParallelPlan& plan)
+    : sink_(sink), input_(input), plan_(plan), output_(outputStream) {
     plan_.lineLimit = std::min(plan_.lineLimit, TextInput::kRawSize);
     plan_.lineLimit = std::max<std::size_t>(1, plan_.lineLimit);
     plan_.chunkSize = std::max<std::size_t>(1, plan_.chunkSize);
@@ -166,7 +167,7 @@ bool ParallelScan::startWorkers() {
 }
 
 void ParallelScan::workerLoop(OutputStream& output) {
-    ScannerEngine engine;
+    ScannerEngine engine(sink_);
     for (;;) {
         std::size_t sequence;
         {
@@ -360,7 +361,7 @@ bool ParallelScan::waitForCommitted(std::size_t count) {
 }
 
 ScanStatus ParallelScan::run() {
-    if (!startWorkers()) return scanStream(input_);
+    if (!startWorkers()) return scanStream(sink_, input_);
     output_->flush();
     while (!inputDone_) {
         // A chunk is free again once the one converted before it in its place is written.
@@ -370,7 +371,7 @@ ScanStatus ParallelScan::run() {
             // Let the chunks before it be written, then go on with one engine.
             if (!waitForCommitted(submitted_)) return failure_;
             input_.unread(chunk.input.get(), chunk.size);
-            return scanStream(input_, chunk.base, condition_);
+            return scanStream(sink_, input_, chunk.base, condition_);
         }
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -383,8 +384,8 @@ ScanStatus ParallelScan::run() {
 }
 }  // namespace
 
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
-    ParallelScan scan(input, plan);
+ScanStatus runParallel(const PieceSink& sink, TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
+    ParallelScan scan(sink, input, plan);
     ScanStatus status = scan.run();
     if (stats != nullptr) *stats = scan.stats();
     return status;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "emit/emitter_set.h"
 #include "scanner/java_words.h"
 #include "support/output_stream.h"
+#include "support/settings.h"
 
 // The span, and what may be read where.
 //
@@ -90,12 +90,6 @@ constexpr RunTable kDigitChars = makeRunTable(false);
 
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
-// The escapes, padded to be written as readable texts.
-struct {
-    char less[OutputStream::kReadAhead] = "&lt;";
-    char greater[OutputStream::kReadAhead] = "&gt;";
-} const escapes;
-
 }  // namespace
 
 const char* scanStatusMessage(ScanStatus status) {
@@ -109,7 +103,7 @@ const char* scanStatusMessage(ScanStatus status) {
 }
 
 inline void ScannerEngine::writePlainRun(const char* from, const char* to) {
-    readable::writePlain(*out_, Text(from, static_cast<std::size_t>(to - from)));
+    pieces::text(*sink_, *out_, Text(from, static_cast<std::size_t>(to - from)));
 }
 
 inline void ScannerEngine::flushRun(const char* p) {
@@ -232,7 +226,7 @@ const char* ScannerEngine::slashStar(const char* p) {
     }
     flushRun(p);
     startCondition = BLOCK_COMMENT;
-    readable::beginComment(*out_, Text(p, 2));
+    pieces::open(*sink_, *out_, TokenKind::comment, Text(p, 2));
     run_ = p + 2;
     return p + 2;
 }
@@ -240,29 +234,29 @@ const char* ScannerEngine::slashStar(const char* p) {
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
-    readable::beginComment(*out_, Text(from, 0));
+    pieces::open(*sink_, *out_, TokenKind::comment, Text(from, 0));
     const char* pending = from;
     for (const char* q = from; q < to; ++q) {
         char c = *q;
         if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
-        if (c == '<') readable::writePlain(*out_, Text(escapes.less, 4));
-        else if (c == '>') readable::writePlain(*out_, Text(escapes.greater, 4));
-        else if (c == '\t') writeTab();
+        if (c == '<') pieces::lessThan(*sink_, *out_);
+        else if (c == '>') pieces::greaterThan(*sink_, *out_);
+        else if (c == '\t') pieces::tab(*sink_, *out_);
         pending = q + 1;
     }
     writePlainRun(pending, to);
-    readable::endComment(*out_, Text(to, 0));
+    pieces::close(*sink_, *out_, TokenKind::comment, Text(to, 0));
 }
 
 // Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
 inline const char* ScannerEngine::common(const char* p, ByteClass byteClass) {
     flushRun(p);
     switch (byteClass) {
-        case ByteClass::less: readable::writePlain(*out_, Text(escapes.less, 4)); break;
-        case ByteClass::greater: readable::writePlain(*out_, Text(escapes.greater, 4)); break;
-        case ByteClass::tab: writeTab(); break;
-        case ByteClass::newline: writeNewline(); break;
+        case ByteClass::less: pieces::lessThan(*sink_, *out_); break;
+        case ByteClass::greater: pieces::greaterThan(*sink_, *out_); break;
+        case ByteClass::tab: pieces::tab(*sink_, *out_); break;
+        case ByteClass::newline: pieces::lineEnd(*sink_, *out_); break;
         default: break;  // carriage return, zero byte: nothing is written
     }
     run_ = p + 1;
@@ -299,7 +293,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
         const char* q = wordRun<kDigitChars>(p);
         if (q == nullptr) return nullptr;
         flushRun(p);
-        readable::writeNumber(*out_, Text(p, static_cast<std::size_t>(q - p)));
+        pieces::token(*sink_, *out_, TokenKind::number, Text(p, static_cast<std::size_t>(q - p)));
         run_ = p = q;
         if (kInitialClasses.of[uc(*p)] != ByteClass::letter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
@@ -326,7 +320,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     flushRun(p);
     Text tokenText(p, static_cast<std::size_t>(q - p));
-    keyword ? readable::writeKeyword(*out_, tokenText) : readable::writeType(*out_, tokenText);
+    pieces::token(*sink_, *out_, keyword ? TokenKind::keyword : TokenKind::type, tokenText);
     run_ = q;
 }
 
@@ -439,7 +433,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                 } else if (C == INITIAL && q[1] == '/') {
                     flushRun(q);
                     startCondition = LINE_COMMENT;
-                    readable::beginComment(*out_, Text(q, 2));
+                    pieces::open(*sink_, *out_, TokenKind::comment, Text(q, 2));
                     return leave(run_ = q + 2);
                 } else if (C == LINE_COMMENT && q[1] == '/') {
                     p = q + 2;  // a further "//" is plain text of the comment
@@ -450,7 +444,7 @@ const char* ScannerEngine::scanIn(const char* p) {
             case ByteClass::star:  // BLOCK_COMMENT only
                 if (q[1] == '/') {
                     flushRun(q);
-                    readable::endComment(*out_, Text(q, 2));
+                    pieces::close(*sink_, *out_, TokenKind::comment, Text(q, 2));
                     startCondition = INITIAL;
                     return leave(run_ = q + 2);
                 }
@@ -460,10 +454,10 @@ const char* ScannerEngine::scanIn(const char* p) {
                 flushRun(q);
                 if (C == INITIAL) {
                     startCondition = STRING_LITERAL;
-                    readable::beginString(*out_, Text(q, 1));
+                    pieces::open(*sink_, *out_, TokenKind::string, Text(q, 1));
                 } else {
                     startCondition = INITIAL;
-                    readable::endString(*out_, Text(q, 1));
+                    pieces::close(*sink_, *out_, TokenKind::string, Text(q, 1));
                 }
                 return leave(run_ = q + 1);
             case ByteClass::newline:
@@ -471,7 +465,7 @@ const char* ScannerEngine::scanIn(const char* p) {
                     // The line feed closes the comment inside its decoration, without a flush.
                     flushRun(q);
                     startCondition = INITIAL;
-                    readable::endComment(*out_, Text(q, 1));
+                    pieces::close(*sink_, *out_, TokenKind::comment, Text(q, 1));
                     return leave(run_ = q + 1);
                 }
                 p = common(q, byteClass);
@@ -518,7 +512,7 @@ ScanStatus ScannerEngine::convert(const Span& span, const char*& p, const char* 
     stop_ = stop;
     run_ = p;
     out_ = outputStream;
-    foldLines_ = lineFeedsArePlain();
+    foldLines_ = pieces::lineEndsArePlain(*sink_, *out_);
     keptBlock_ = nullptr;
     startCondition = condition;
     ScanStatus status = scanUntilStop(p);

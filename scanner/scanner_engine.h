@@ -1,10 +1,11 @@
 #pragma once
 // The Java scanner: cuts the input into pieces by the token rules (longest match, the
-// rule listed first on ties) and hands each piece to the dispatch operations.
+// rule listed first on ties) and hands each piece to a PieceSink.
 #include <cstddef>
 #include <cstdint>
 
 #include "scanner/block_classifier.h"
+#include "scanner/token_stream.h"
 #include "support/text.h"
 
 enum class ByteClass : unsigned char;
@@ -42,7 +43,8 @@ public:
         bool failing;  // a read error ended it there
     };
 
-    ScannerEngine() = default;
+    /// The engine writes its pieces to `sink`, which must outlive it.
+    explicit ScannerEngine(const PieceSink& sink) : sink_(&sink) {}
     ScannerEngine(const ScannerEngine&) = delete;
     ScannerEngine& operator=(const ScannerEngine&) = delete;
 
@@ -60,8 +62,11 @@ public:
     void notePieceEnd(Pos end);
 
 private:
+    // The pieces go to the sink's calls, which live in emit/: flatten puts them, and all
+    // else the loop calls but the rare paths kept apart below, into the loop itself,
+    // whatever growth the optimiser would otherwise allow the program.
     template <StartCondition C>
-    const char* scanIn(const char* p);
+    [[gnu::flatten]] const char* scanIn(const char* p);
     const char* word(const char* p, const char*& block, BlockMasks& m);
     const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
     void identifier(const char* p, const char* q);
@@ -80,9 +85,9 @@ private:
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
     const char* common(const char* p, ByteClass byteClass);
-    bool checkExamined(const char* start, const char* last);
-    bool lookAtLine(const char* p);
-    void writeOneLineComment(const char* from, const char* to);
+    [[gnu::noinline]] bool checkExamined(const char* start, const char* last);
+    [[gnu::noinline]] bool lookAtLine(const char* p);
+    [[gnu::noinline]] void writeOneLineComment(const char* from, const char* to);
     ScanStatus scanUntilStop(const char*& p);
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
@@ -98,6 +103,7 @@ private:
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
     BlockClassifier classify_ = chosenBlockClassifier();
+    const PieceSink* sink_;
     OutputStream* out_ = nullptr;  // outputStream while a call converts
     bool foldLines_ = false;       // line feeds go out inside plain runs (no one watches)
     // The block a walk left when the condition changed: the next one starts inside it,
