@@ -1,6 +1,8 @@
 #pragma once
-// The Java scanner: cuts the input into pieces by the token rules (longest match, the
-// rule listed first on ties) and hands each piece to a PieceSink.
+// The Java scanner of the default mode: cuts the input into pieces by the token rules
+// (longest match, the rule listed first on ties; scanner_rules.cpp) and hands each piece
+// to a PieceSink. The engine (scanner_engine.cpp) holds the buffer the rules walk, its
+// sentinel and the limits that the rules ask.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +34,14 @@ public:
     /// A match that starts at p is decided by the input up to the first line feed after
     /// p or up to kLookahead bytes after p, whichever comes first, or the input's end.
     static constexpr std::size_t kLookahead = 2 * YYLMAX + 64;
+
+    // The limits observe the input as if it came in pieces of YYLMAX characters; an
+    // attempt that examined kExaminedLimit characters or more may meet them, and a "/*"
+    // looks at most kLookaheadSpan characters along its line.
+    static constexpr std::size_t kPiece = YYLMAX;
+    static constexpr std::size_t kExaminedLimit = YYLMAX - 1;
+    static constexpr std::size_t kLookaheadSpan = 2 * kPiece;
+    static constexpr std::size_t kOverrun = kBlockBytes;  // readable slack after the sentinel for block loads
 
     /// Input in memory: [begin, end) is the input from offset `base` on, or, unless
     /// `last`, a stretch of it. The owner keeps kSpanSlack writable bytes after end.
@@ -92,8 +102,13 @@ private:
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
-    void flushRun(const char* p);
-    void writePlainRun(const char* from, const char* to);
+    void writePlainRun(const char* from, const char* to) {
+        pieces::text(*sink_, *out_, Text(from, static_cast<std::size_t>(to - from)));
+    }
+    void flushRun(const char* p) {
+        if (p > run_) writePlainRun(run_, p);
+        run_ = p;
+    }
     /// Ends the scan: the text before the failing attempt is written, nothing after.
     const char* fail(const char* attemptStart, ScanStatus status) {
         flushRun(attemptStart);

@@ -1,4 +1,4 @@
-#include "driver/standard_input.h"
+#include "scanner/input_scan.h"
 
 #include <cstdio>
 #include <cstdlib>

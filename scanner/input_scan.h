@@ -1,4 +1,6 @@
 #pragma once
+// The default mode's entry point: standard input converted by the scanner, on this thread
+// or, for a large regular file on an idle machine, with worker threads besides.
 #include "scanner/scanner_engine.h"
 
 /// Converts standard input into the output stream through `sink`, on one thread or with worker threads
