@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -57,6 +58,9 @@ class ParallelScan {
 public:
     ParallelScan(const PieceSink& sink, TextInput& input, const ParallelPlan& plan);
     ~ParallelScan();
+    /// Starts the workers; false when not one could be had.
+    bool startWorkers();
+    /// Once startWorkers has said yes.
     ScanStatus run();
     /// Once run has returned.
     ParallelStats stats() const {
@@ -66,7 +70,6 @@ public:
 private:
     enum class Fill { chunk, tooLong };
 
-    bool startWorkers();
     void workerLoop(OutputStream& output);
     void convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStream& out);
     ScanStatus commit(Chunk& chunk, ScannerEngine& engine, StartCondition& condition);
@@ -161,6 +164,8 @@ bool ParallelScan::startWorkers() {
             threads_.emplace_back([this, output] { workerLoop(*output); });
         } catch (const std::system_error&) {
             break;  // fewer threads, or none: still a correct conversion
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     return !threads_.empty();
@@ -361,7 +366,6 @@ bool ParallelScan::waitForCommitted(std::size_t count) {
 }
 
 ScanStatus ParallelScan::run() {
-    if (!startWorkers()) return scanStream(sink_, input_);
     output_->flush();
     while (!inputDone_) {
         // A chunk is free again once the one converted before it in its place is written.
@@ -384,9 +388,42 @@ ScanStatus ParallelScan::run() {
 }
 }  // namespace
 
+namespace {
+
+// While it stands, memory that cannot be had is a bad_alloc to catch, not the end of the
+// process the program's own handler makes of it.
+class RefusalThrows {
+public:
+    RefusalThrows() : handler_(std::set_new_handler(nullptr)) {}
+    ~RefusalThrows() { std::set_new_handler(handler_); }
+    RefusalThrows(const RefusalThrows&) = delete;
+    RefusalThrows& operator=(const RefusalThrows&) = delete;
+
+private:
+    std::new_handler handler_;
+};
+
+}  // namespace
+
 ScanStatus runParallel(const PieceSink& sink, TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
-    ParallelScan scan(sink, input, plan);
-    ScanStatus status = scan.run();
-    if (stats != nullptr) *stats = scan.stats();
+    // Workers are a help, not a need: when their buffers or their threads cannot be had
+    // (a limit on the address space, say), the input is converted on this thread alone,
+    // with the little memory that takes, and nobody is told.
+    std::unique_ptr<ParallelScan> scan;
+    {
+        RefusalThrows refusal;
+        try {
+            scan.reset(new ParallelScan(sink, input, plan));
+            if (!scan->startWorkers()) scan.reset();
+        } catch (const std::bad_alloc&) {
+            scan.reset();
+        }
+    }
+    if (scan == nullptr) {
+        if (stats != nullptr) *stats = ParallelStats();
+        return scanStream(sink, input);
+    }
+    ScanStatus status = scan->run();
+    if (stats != nullptr) *stats = scan->stats();
     return status;
 }
