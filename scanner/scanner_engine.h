@@ -93,6 +93,8 @@ private:
     template <const struct ClassTable& classes>
     const char* wordsOfStretch(const char* p, const char* end);
     const char* slashStar(const char* p);
+    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set) const;
+    [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);
     const char* plainLookingAhead(const char* p);
     const char* common(const char* p, ByteClass byteClass);
     [[gnu::noinline]] bool checkExamined(const char* start, const char* last);

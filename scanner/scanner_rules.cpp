@@ -237,6 +237,56 @@ void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     run_ = q;
 }
 
+// Most strings are short and hold nothing the rules of STRING_LITERAL would act on: for
+// them the walk need not leave INITIAL twice. This is the closing quote of the string
+// that opens at `q` in `block` (whose marks are `marks`), when it lies within this block
+// or the next, before stop_, and every byte before it is plain text of the string; or
+// null, and the string is taken by its own rules. The stretch is far too short for the
+// limits, and a line feed among the bytes (where line feeds are no marks) is plain
+// there as well.
+inline const char* ScannerEngine::plainStringEnd(const char* q, const char* block, std::uint64_t marks,
+                                                 MarkSet set) const {
+    std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block));
+    for (int blocks = 1;; ++blocks) {
+        for (; bits != 0; bits &= bits - 1) {
+            const char* r = block + __builtin_ctzll(bits);
+            ByteClass byteClass = kStringClasses.of[uc(*r)];
+            if (byteClass == ByteClass::quote) return r < stop_ ? r : nullptr;
+            if (byteClass != ByteClass::plain) return nullptr;
+        }
+        if (blocks == 2) return nullptr;
+        block += kBlockBytes;
+        bits = classifyAt(block, set).marks;
+    }
+}
+
+// The string at `q` when plainStringEnd finds its end, and the strings right after it,
+// written whole: where they end, or null when the first is not of them. Apart from the
+// walk, which stays small for the usual Java.
+const char* ScannerEngine::plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set) {
+    const char* e = plainStringEnd(q, block, marks, set);
+    if (e == nullptr) return nullptr;
+    for (;;) {
+        // The same bytes as the string's opening, text and closing.
+        pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
+        const char* p = e + 1;
+        // Eight quotes are four empty strings; a run of them is one repeated token.
+        constexpr std::uint64_t kEightQuotes = 0x2222222222222222;
+        const char* run = p;
+        for (std::uint64_t eight; p + 8 <= stop_ && (std::memcpy(&eight, p, 8), eight == kEightQuotes);) p += 8;
+        if (p != run)
+            pieces::repeat(*sink_, *out_, TokenKind::string, Text(run, 2), static_cast<std::size_t>(p - run) / 2);
+        if (*p != '"' || p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) return p;
+        q = p;
+        if (p[1] == '"' && p + 1 < stop_) {  // an empty string
+            e = p + 1;
+            continue;
+        }
+        e = plainStringEnd(q, block, marks, set);
+        if (e == nullptr) return q;
+    }
+}
+
 template <StartCondition C>
 constexpr const ClassTable& classesOf() {
     return C == INITIAL         ? kInitialClasses
@@ -366,6 +416,10 @@ const char* ScannerEngine::scanIn(const char* p) {
             case ByteClass::quote:  // INITIAL and STRING_LITERAL
                 flushRun(q);
                 if (C == INITIAL) {
+                    if (const char* after = plainStrings(q, block, m.marks, set)) {
+                        run_ = p = after;
+                        break;
+                    }
                     startCondition = STRING_LITERAL;
                     pieces::open(*sink_, *out_, TokenKind::string, Text(q, 1));
                 } else {

@@ -309,6 +309,28 @@ TEST_F(Differential, LongPiecesAcrossPieceEnds) {
     }
 }
 
+// Strings, empty ones in runs and others right after them, from every offset of a block
+// and across its end, before what a string must not take whole.
+TEST_F(Differential, RunsOfStringsFromEveryOffset) {
+    const std::string tails[] = {"",
+                                 "\n",
+                                 "x\"a b\"\"\"y\n",
+                                 "\"</*\"",
+                                 "\"\t\"\n\"\r\"",
+                                 "\"" + std::string(70, 'w') + "\" \"" + std::string(130, 'v') + "\""};
+    int failures = 0;
+    for (std::size_t lead : {0, 1, 2, 3, 5, 8, 31, 32, 33, 47, 55, 56, 57, 58, 60, 61, 62, 63, 64, 65}) {
+        for (std::size_t quotes : {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 130}) {
+            for (const std::string& tail : tails) {
+                std::string input = std::string(lead, ' ') + std::string(quotes, '"') + tail;
+                if (!agree("RunsOfStringsFromEveryOffset", static_cast<std::uint32_t>(lead * 1000 + quotes), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // The markers must hide nothing: with the built-in decorations the two agree as well.
 TEST(DifferentialDefaults, JavaTextWithBuiltInDecorations) {
     const std::string java =
