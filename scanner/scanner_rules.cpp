@@ -224,8 +224,9 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 [[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
     std::size_t size = static_cast<std::size_t>(q - p);
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
-    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return;
-    WordKind kind = classifyWord(p, size);
+    unsigned first = static_cast<unsigned char>(*p - 'a');
+    if (size > kLongestJavaWord || first >= 26 || (kJavaWordStarts.bits[size] >> first & 1) == 0) return;
+    WordKind kind = classifyReadableWord(p, size);
     if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
 }
 
@@ -360,12 +361,12 @@ const char* ScannerEngine::scanIn(const char* p) {
             if (r != q) return r;  // stopped before q, or failed
         }
         if (C == INITIAL && byteClass == ByteClass::letter) {
-            // The usual identifier: it ends in this block, away from the buffered end.
+            // The usual identifier: it ends in this block, before the stop (and so away from
+            // the buffered end).
             std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
             const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
-            if (after != 0 && e != dataEnd_ && q < stop_) {
+            if (after != 0 && e < stop_) {
                 identifier(q, e);
-                if (e >= stop_) return e;
                 p = e;
                 todo &= ~std::uint64_t(0) << (e - block);
                 continue;
