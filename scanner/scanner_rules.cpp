@@ -2,6 +2,9 @@
 // condition, and what each piece is. The buffer they walk, its sentinel and the limits
 // are the engine's (scanner_engine.cpp).
 #include <cstring>
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#include <emmintrin.h>
+#endif
 
 #include "scanner/java_words.h"
 #include "scanner/scanner_engine.h"
@@ -144,14 +147,39 @@ const char* ScannerEngine::slashStar(const char* p) {
     return p + 2;
 }
 
+namespace {
+
+inline bool isCommentSpecial(char c) { return c == '<' || c == '>' || c == '\t' || c == '\r' || c == '\0'; }
+
+// The first byte of [p, end) that a one-line comment cannot copy as it is, or end; sixteen
+// bytes at a time where the vector compares are built: only '<', '>' and the bytes up to
+// '\r' are looked at one by one.
+inline const char* commentSpecial(const char* p, const char* end) {
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+    const __m128i angleBits = _mm_set1_epi8(static_cast<char>(0xFD));  // '<' and '>' differ in bit 1 only
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i controls = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0; bits &= bits - 1)
+            if (isCommentSpecial(p[__builtin_ctz(bits)])) return p + __builtin_ctz(bits);
+    }
+#endif
+    while (p < end && !isCommentSpecial(*p)) ++p;
+    return p;
+}
+
+}  // namespace
+
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
     pieces::open(*sink_, *out_, TokenKind::comment, Text(from, 0));
     const char* pending = from;
-    for (const char* q = from; q < to; ++q) {
+    for (const char* q = from; (q = commentSpecial(q, to)) != to; ++q) {
         char c = *q;
-        if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
         if (c == '<') pieces::lessThan(*sink_, *out_);
         else if (c == '>') pieces::greaterThan(*sink_, *out_);
@@ -353,6 +381,14 @@ const char* ScannerEngine::scanIn(const char* p) {
         const char* q = block + __builtin_ctzll(todo);
         ByteClass byteClass = classes.of[uc(*q)];
         if (byteClass == ByteClass::plain) {  // a control byte the rules take as plain
+            todo &= todo - 1;
+            continue;
+        }
+        if (C == BLOCK_COMMENT && byteClass == ByteClass::star && q[1] != '/' && q + 1 < stop_ &&
+            static_cast<std::size_t>(q - p) < kExaminedLimit) {
+            // The '*' of every line of a documentation comment: it looked at the next byte
+            // and found no '/' there, well before the buffered end.
+            p = q + 1;
             todo &= todo - 1;
             continue;
         }

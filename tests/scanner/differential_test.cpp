@@ -331,6 +331,23 @@ TEST_F(Differential, RunsOfStringsFromEveryOffset) {
     }
 }
 
+// A comment on one line is copied sixteen bytes at a time: the bytes it cannot copy as
+// they are, at every offset of those sixteen and next to one another.
+TEST_F(Differential, SpecialBytesInOneLineComments) {
+    const std::string specials[] = {"<", ">", "\t", "\r", std::string(1, '\0'), "\x01\x0b\x0c", "<>", "\t\t<"};
+    int failures = 0;
+    for (std::size_t before : {0, 1, 7, 12, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47}) {
+        for (const std::string& special : specials) {
+            for (std::size_t after : {0, 1, 14, 15, 16, 17, 40}) {
+                std::string input = "x /*" + std::string(before, 'c') + special + std::string(after, 'd') + "*/ y\n";
+                if (!agree("SpecialBytesInOneLineComments", static_cast<std::uint32_t>(before * 100 + after), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // The markers must hide nothing: with the built-in decorations the two agree as well.
 TEST(DifferentialDefaults, JavaTextWithBuiltInDecorations) {
     const std::string java =
