@@ -6,6 +6,7 @@
 // compiler sees them, while the text passed on is always the bytes of the source.
 // Ill-formed input is never an error, and no token has a length limit.
 #include "scanner/scanner_engine.h"
+#include "scanner/token_stream.h"
 #include "support/text.h"
 
 class ByteSource;
@@ -17,9 +18,6 @@ constexpr std::size_t kModernEscapeMostUs = 4096;
 /// Every piece of text the lexer hands on stays readable (not necessarily as text of the
 /// input) for this many bytes from its start, so a sink may copy it in fixed blocks.
 constexpr std::size_t kModernTextReadAhead = 64;
-
-/// What a token is; text outside every token is plain.
-enum class TokenKind : unsigned char { keyword, type, string, comment, number };
 
 /// Receives the whole input in order, each byte exactly once, cut into tokens.
 /// - `text` pieces never hold a line feed or carriage return; a token's text may come

@@ -29,16 +29,7 @@
 
 namespace {
 
-const char* kindName(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::keyword: return "keyword";
-        case TokenKind::type: return "type";
-        case TokenKind::string: return "string";
-        case TokenKind::comment: return "comment";
-        case TokenKind::number: return "number";
-    }
-    return "?";
-}
+const char* kindName(TokenKind kind) { return isStyled(kind) ? kindInfo(kind).name : "?"; }
 
 /// Checks the lexer's output against the file's bytes while it writes the spans.
 class CheckingSink : public TokenSink {

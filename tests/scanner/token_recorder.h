@@ -17,16 +17,7 @@ struct TokenEvent {
     bool operator!=(const TokenEvent& o) const { return !(*this == o); }
 };
 
-inline char kindLetter(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::keyword: return 'k';
-        case TokenKind::type: return 't';
-        case TokenKind::string: return 's';
-        case TokenKind::comment: return 'c';
-        case TokenKind::number: return 'n';
-    }
-    return '?';
-}
+inline char kindLetter(TokenKind kind) { return isStyled(kind) ? kindInfo(kind).className : '?'; }
 
 class TokenRecorder : public TokenSink {
 public:
