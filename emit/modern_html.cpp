@@ -251,58 +251,98 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
-    OutputStream& out = *outputStream;
-    const unsigned char* special = specialBytes();
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
-        out.writeReadable(Text(spanEnd, kSpanEnd));
+        outputStream->writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     }
-    // The offset in the block of the next link's next tag: one compare per span.
+    // Without a link tag to write in the block, a loop that does not look for one.
+    const std::uint64_t size = spans[count - 1].offset + std::uint64_t{spans[count - 1].length};
+    if (linkEventAt_ >= at && linkEventAt_ - at >= size) write<false>(base, at, spans, count);
+    else write<true>(base, at, spans, count);
+}
+
+template <bool withLinks>
+void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
+                      static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
+                  "identifiers and plain text follow the styled kinds");
+    OutputStream& out = *outputStream;
+    const unsigned char* special = specialBytes();
+    // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
-    auto writeLinkedText = [&](const char* text, const TokenSpan& span) {
-        writeLinked(text, at + span.offset, span.length);
-        linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
+    // Identifiers and plain text look the same: a stretch of them is written as one
+    // piece when the span after it comes. Bytes before `done` are written.
+    const char* done = base;
+    // One span that is more than plain text (or that a link tag falls in).
+    auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
         const TokenSpan& span = spans[i];
         const char* text = base + span.offset;
+        if (!lineStarted_) startLine();
+        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
+        done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
-            if (!lineStarted_) startLine();
             out.writeReadable(Text(text, span.length));
             if (out.flushLines) out.flush();
             lineStarted_ = false;
-            continue;
+            return;
         }
-        if (!lineStarted_) startLine();
-        const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
-        if (!isStyled(span.kind)) {
-            if (linked) writeLinkedText(text, span);
-            else writeSpanText(out, text, span.length, special);
-            continue;
+        if (withLinks && linked) {
+            if (isStyled(span.kind) && !spanOpen_)
+                out.writeReadable(Text(spanTags_[static_cast<int>(span.kind)], kSpanTag));
+            writeLinked(text, at + span.offset, span.length);
+            linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+            spanOpen_ = isStyled(span.kind);
+            if (spanOpen_ && i + 1 != count) {
+                out.writeReadable(Text(spanEnd, kSpanEnd));
+                spanOpen_ = false;
+            }
+            return;
         }
         // A token: closed here unless it may go on in the next block.
-        const bool last = i + 1 == count;
         const char* tag = spanTags_[static_cast<int>(span.kind)];
+        if (i + 1 == count) {
+            if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+            writeSpanText(out, text, span.length, special);
+            spanOpen_ = true;
+            return;
+        }
 #if defined(__SSE2__)
-        if (!spanOpen_ && !last && !linked && span.length <= 16) {
+        if (!spanOpen_ && span.length <= 16) {
             // Keywords, numbers, short literals: the start tag, the text and the end tag
             // in one fixed-size copy when the text needs nothing but a copy.
             std::uint32_t bits = candidates(text) & ((std::uint32_t{1} << span.length) - 1);
             if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
                 out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
-                continue;
+                return;
             }
         }
 #endif
         if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-        if (linked) writeLinkedText(text, span);
-        else writeSpanText(out, text, span.length, special);
-        if (last) {
-            spanOpen_ = true;
-        } else {
-            out.writeReadable(Text(spanEnd, kSpanEnd));
-            spanOpen_ = false;
+        writeSpanText(out, text, span.length, special);
+        out.writeReadable(Text(spanEnd, kSpanEnd));
+        spanOpen_ = false;
+    };
+    if constexpr (withLinks) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const TokenSpan& span = spans[i];
+            const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
+            if (static_cast<unsigned>(span.kind) - kStyledKinds >= 2 || linked) writeSpan(i, linked);
         }
+    } else {
+        // Most spans are identifiers and plain text, in no order a branch predicts: the
+        // others are found by a mask over sixteen at a time.
+        for (std::size_t group = 0; group < count; group += 16) {
+            std::size_t n = count - group < 16 ? count - group : 16;
+            unsigned marked = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                marked |= unsigned{static_cast<unsigned>(spans[group + j].kind) - kStyledKinds >= 2} << j;
+            for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked), false);
+        }
+    }
+    const char* end = base + spans[count - 1].offset + spans[count - 1].length;
+    if (end != done) {
+        if (!lineStarted_) startLine();
+        writeSpanText(out, done, static_cast<std::size_t>(end - done), special);
     }
 }

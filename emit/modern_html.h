@@ -73,6 +73,8 @@ private:
     void startLine();
     void nextNumber();
     void buildLine(std::uint64_t number);
+    template <bool withLinks>
+    void write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count);
     void writeLinked(const char* text, std::uint64_t at, std::size_t size);
     void seekLink(std::uint64_t at);
 
