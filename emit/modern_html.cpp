@@ -102,23 +102,33 @@ inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of
 
 static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
 
-// Text of a span, readable for kSpanReadAhead bytes. Most pieces are short and need
-// nothing but a copy: one look at their first 32 bytes tells, and the copy is a fixed
-// block.
+// Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
+// time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
 #if defined(__SSE2__)
-    if (size <= 32) {
+    static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
+    const char* end = text + size;
+    for (;;) {
+        std::size_t left = static_cast<std::size_t>(end - text);
         std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
-        if (size < 32) bits &= (std::uint32_t{1} << size) - 1;
-        if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
-            out.writeReadable(Text(text, size));
-            return;
+        if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
+        const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
+        if (c == nullptr) {
+            if (left <= 32) return out.writeReadable(Text(text, left));
+            out.writeReadable(Text(text, 32));
+            text += 32;
+            continue;
         }
+        out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
+        unsigned char b = static_cast<unsigned char>(*c);
+        writeSpecial(out, b, special[b]);
+        text = c + 1;
+        if (text == end) return;
     }
 #else
     (void)special;
-#endif
     writeModernText(Text(text, size));
+#endif
 }
 
 }  // namespace
@@ -173,6 +183,8 @@ void ModernHtmlWriter::setLinks(const std::vector<ModernLink>* links) {
 void ModernHtmlWriter::setLinePrefix(const char* pattern) {
     pattern_ = pattern;
     buildLine(lineNumber_);
+    nextWider_ = 1;
+    while (nextWider_ <= lineNumber_) nextWider_ *= 10;
 }
 
 // The prefix for line `number` from the pattern; its numbers have as many digits as it
@@ -198,22 +210,21 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     std::memset(line_ + size, 0, sizeof line_ - size);
     lineSize_ = size;
     numbers_ = numbers;
-    digits_ = n;
 }
 
 inline void ModernHtmlWriter::nextNumber() {
-    ++lineNumber_;
+    if (++lineNumber_ == nextWider_) {
+        // One digit more (or the first line): the prefix is laid out again.
+        buildLine(lineNumber_);
+        nextWider_ = nextWider_ * 10 > nextWider_ ? nextWider_ * 10 : UINT64_MAX;
+        return;
+    }
+    // Below nextWider_, every carry stops at a digit of the number.
     for (int k = 0; k < numbers_; ++k) {
-        int i = lastDigit_[k], first = i - digits_ + 1;
-        while (i >= first && line_[i] == '9') line_[i--] = '0';
-        if (i < first) {
-            // One digit more: the prefix is laid out again.
-            buildLine(lineNumber_);
-            return;
-        }
+        int i = lastDigit_[k];
+        while (line_[i] == '9') line_[i--] = '0';
         ++line_[i];
     }
-    if (digits_ == 0) buildLine(lineNumber_);
 }
 
 inline void ModernHtmlWriter::startLine() {
@@ -332,13 +343,17 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     } else {
         // Most spans are identifiers and plain text, in no order a branch predicts: the
         // others are found by a mask over sixteen at a time.
-        for (std::size_t group = 0; group < count; group += 16) {
-            std::size_t n = count - group < 16 ? count - group : 16;
+        auto markedOf = [&](std::size_t i) {
+            return unsigned{static_cast<unsigned>(spans[i].kind) - kStyledKinds >= 2};
+        };
+        std::size_t group = 0;
+        for (; group + 16 <= count; group += 16) {
             unsigned marked = 0;
-            for (std::size_t j = 0; j < n; ++j)
-                marked |= unsigned{static_cast<unsigned>(spans[group + j].kind) - kStyledKinds >= 2} << j;
+            for (std::size_t j = 0; j < 16; ++j) marked |= markedOf(group + j) << j;
             for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked), false);
         }
+        for (; group < count; ++group)
+            if (markedOf(group)) writeSpan(group, false);
     }
     const char* end = base + spans[count - 1].offset + spans[count - 1].length;
     if (end != done) {

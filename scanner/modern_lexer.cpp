@@ -505,13 +505,37 @@ private:
     /// that cannot go on with them. False when it could not take a step.
     bool plainStretch() {
         const char* q = p_;
+        // The span cursor and the end of the spans in registers for the stretch: it adds
+        // two spans for most words, and most words are identifiers.
+        TokenSpan* next = next_;
+        const char* emit = emit_;
+        const char* base = blockBase_;
+        auto room = [&] {
+            if (spans_ + kSpanBuffer - next < 2) {
+                next_ = next;
+                emit_ = emit;
+                handOver();
+                next = next_;
+                base = blockBase_;
+            }
+        };
+        // [from, to) of `kind` after the plain text before it.
+        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) {
+            room();
+            if (from != emit) {
+                *next++ = {static_cast<std::uint32_t>(emit - base), static_cast<std::uint32_t>(from - emit),
+                           TokenKind::plain, true};
+            }
+            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, true};
+            emit = to;
+        };
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
             if (plainRun[b]) {
                 ++q;
             } else if (b == '\n') {
                 if (q == end_) break;
-                lineEndAt(q, 1);
+                tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
                 // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
                 std::uint64_t eight;
@@ -577,6 +601,8 @@ private:
                 break;
             }
         }
+        next_ = next;
+        emit_ = emit;
         if (q == p_) return false;
         p_ = q;
         afterBackslash_ = afterEscape_ = false;
