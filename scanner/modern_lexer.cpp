@@ -241,12 +241,17 @@ public:
                     case '8':
                     case '9': decimal(); break;
                     default:
-                        if (classOf(c) == IdentifierClass::identifierStart) word();
-                        else next();  // a line end, a backslash
+                        if (classOf(c) == IdentifierClass::identifierStart) {
+                            word();
+                            closeAt(p_);
+                        } else {
+                            next();  // a line end, a backslash
+                        }
                         break;
                 }
             } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
+                closeAt(p_);
             } else {
                 next();
             }
@@ -487,15 +492,6 @@ private:
         kind_ = TokenKind::plain;
         starts_ = true;
     }
-    // A token known whole, outside every other: [from, to) after the plain text before it.
-    [[gnu::always_inline]] void tokenAt(const char* from, const char* to, TokenKind kind) {
-        if (from != emit_) {
-            push(emit_, static_cast<std::size_t>(from - emit_), TokenKind::plain, true);
-            emit_ = from;  // a full buffer is handed over at the next push, up to here
-        }
-        push(from, static_cast<std::size_t>(to - from), kind, true);
-        emit_ = to;
-    }
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
@@ -635,8 +631,14 @@ private:
         return false;
     }
 
-    void word() {
-        mark_ = p_;
+    /// The word from p_ on, whose first character starts an identifier, as the token it
+    /// is, left open for the caller to close: a keyword or primitive type, or else of
+    /// kind `as` from mark_ on (the word itself, or something kept back before it). With
+    /// `goesOn`, a word of kind `as` adds to the token open at mark_, and one of another
+    /// kind ends that token at mark_ first.
+    void word(TokenKind as = TokenKind::identifier, bool goesOn = false) {
+        if (mark_ == nullptr) mark_ = p_;
+        const std::ptrdiff_t wordAt = p_ - mark_;  // mark_ moves with the window
         char name[kLongestWord];
         std::size_t size = 0;
         bool plain = false;
@@ -646,8 +648,7 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                tokenAt(p_, q, wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain));
-                mark_ = nullptr;
+                wordIs(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
                 decode();
@@ -661,7 +662,7 @@ private:
             }
             p_ = q;
             afterBackslash_ = afterEscape_ = false;
-            if (plain) identifierFromMark();
+            if (plain) wordIs(WordKind::plain, wordAt, as, goesOn);
             decode();
         }
         for (;;) {
@@ -670,7 +671,7 @@ private:
             if (k != IdentifierClass::ignorable && !plain) {
                 if (c_ >= 0x80 || size == kLongestWord) {
                     plain = true;
-                    identifierFromMark();
+                    wordIs(WordKind::plain, wordAt, as, goesOn);
                 } else {
                     name[size++] = static_cast<char>(c_);
                 }
@@ -678,11 +679,22 @@ private:
             next();
             if (!plain && holdingTooMuch()) {
                 plain = true;
-                identifierFromMark();
+                wordIs(WordKind::plain, wordAt, as, goesOn);
             }
         }
-        if (!plain) openAt(mark_, wordToken(classifyModernWord(name, size)));
-        closeAt(p_);
+        if (!plain) wordIs(classifyModernWord(name, size), wordAt, as, goesOn);
+    }
+
+    // The word at mark_ + wordAt is of `kind` (plain: certainly no keyword, whether it is
+    // too long, not ASCII, or the lexer may keep no more back). Its bytes need not wait
+    // any longer.
+    void wordIs(WordKind kind, std::ptrdiff_t wordAt, TokenKind as, bool goesOn) {
+        if (kind == WordKind::plain) {
+            if (!goesOn) openAt(mark_, as);
+        } else {
+            if (goesOn) closeAt(mark_);
+            openAt(mark_ + wordAt, kind == WordKind::keyword ? TokenKind::keyword : TokenKind::type);
+        }
         mark_ = nullptr;
     }
 
@@ -690,12 +702,6 @@ private:
         return kind == WordKind::keyword ? TokenKind::keyword
                : kind == WordKind::type  ? TokenKind::type
                                          : TokenKind::identifier;
-    }
-    // The word from mark_ on is certainly no keyword (too long, not ASCII, or the lexer
-    // may keep no more back): an identifier, whose bytes need not wait any longer.
-    void identifierFromMark() {
-        openAt(mark_, TokenKind::identifier);
-        mark_ = nullptr;
     }
 
     void slash() {
