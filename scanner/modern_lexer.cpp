@@ -79,7 +79,7 @@ ByteTable asciiClass(const char* members) {
 #define QM_DIGITS "0123456789"
 
 // Outside tokens, the bytes that can neither begin a token nor end the plain text.
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'");
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'@");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
 // After a run of decimal digits, a byte that certainly ends the number.
 const ByteTable numberEnd = [] {
@@ -230,6 +230,7 @@ public:
                     case '"': quote(); break;
                     case '\'': character(); break;
                     case '.': dot(); break;
+                    case '@': annotation(); break;
                     case '0': zero(); break;
                     case '1':
                     case '2':
@@ -702,6 +703,40 @@ private:
         return kind == WordKind::keyword ? TokenKind::keyword
                : kind == WordKind::type  ? TokenKind::type
                                          : TokenKind::identifier;
+    }
+
+    // "@" directly followed by a name that is no keyword, and ".name" directly after it as
+    // long as the name is no keyword either: one annotation token. Otherwise the "@" is
+    // plain ("@interface").
+    void annotation() {
+        mark_ = p_;
+        next();
+        if (classOf(c_) != IdentifierClass::identifierStart) {
+            mark_ = nullptr;
+            return;
+        }
+        word(TokenKind::annotation);
+        while (kind_ == TokenKind::annotation && c_ == '.') {
+            // The '.' is kept back until the character after it says whether a name goes
+            // on; if none does, the lexer goes back to it ("@A.5", "@A..").
+            mark_ = p_;
+            const int c = c_;
+            const unsigned length = length_;
+            const bool afterBackslash = afterBackslash_, afterEscape = afterEscape_;
+            next();
+            if (classOf(c_) != IdentifierClass::identifierStart) {
+                p_ = mark_;
+                mark_ = nullptr;
+                c_ = c;
+                length_ = length;
+                rawLineEnd_ = false;
+                afterBackslash_ = afterBackslash;
+                afterEscape_ = afterEscape;
+                break;
+            }
+            word(TokenKind::annotation, true);
+        }
+        closeAt(p_);
     }
 
     void slash() {

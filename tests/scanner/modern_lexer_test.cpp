@@ -94,6 +94,14 @@ const Case cases[] = {
     {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
     {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "i{int\\uD835\\uDC00} i{int\xf0\x9d\x90\x80}"},
     {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
+    // Annotations: "@" and a name that is no keyword, qualified or not, written without gaps.
+    {"@Override void f() {}", "a{@Override} t{void} i{f}() {}"},
+    {"@a.b.C(x = 1) @interface A", "a{@a.b.C}(i{x} = n{1}) @k{interface} i{A}"},
+    {"@ A @A.class @A.5 @A..b @A.int @A. B", "@ i{A} a{@A}.k{class} a{@A}n{.5} a{@A}..i{b} a{@A}.t{int} a{@A}. i{B}"},
+    {"@\\u0041.\\u0062 x@y@z", "a{@\\u0041.\\u0062} i{x}a{@y}a{@z}"},
+    {"\\u0040A /* @A */ \"@A\" @A\n.B", "a{\\u0040A} c{/* @A */} s{\"@A\"} a{@A}\n.i{B}"},
+    {"@SuppressWarningsAndMoreThanTwelve @A\xc3\xa4.\xc3\xb6",
+     "a{@SuppressWarningsAndMoreThanTwelve} a{@A\xc3\xa4.\xc3\xb6}"},
     // Comments.
     {"/**/int/***/ /*/ x */", "c{/**/}t{int}c{/***/} c{/*/ x */}"},
     {"a/b /=c", "i{a}/i{b} /=i{c}"},
@@ -268,6 +276,11 @@ std::string generate(std::mt19937& random) {
         "\\\\\\u0041",
         "\\uuuu",
         "a\\u0062",
+        "@",
+        "@A",
+        "@interface",
+        "\\u0040",
+        "\\u002e",
     };
     std::string s;
     int n = 1 + static_cast<int>(random() % 60);
