@@ -36,7 +36,8 @@ struct KindInfo {
     bool modernOnly;         // the default mode does not know the kind (its word is unknown there)
 };
 
-constexpr KindInfo kKinds[kStyledKinds] = {
+// Inline: one table for the whole program, so that its texts have one address each.
+inline constexpr KindInfo kKinds[kStyledKinds] = {
     {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
     {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
     {TokenKind::number, "number", 'n', "pink", false},   {TokenKind::annotation, "annotation", 'a', "purple", true},
