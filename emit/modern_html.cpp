@@ -293,6 +293,12 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
+            if (i + 1 != count && !out.flushLines) {
+                // Something follows on the next line: its prefix goes out with the line end.
+                nextNumber();
+                out.writeReadable(Text(text, span.length), Text(line_, lineSize_), Text(text, 0));
+                return;
+            }
             out.writeReadable(Text(text, span.length));
             if (out.flushLines) out.flush();
             lineStarted_ = false;
@@ -343,9 +349,13 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     } else {
         // Most spans are identifiers and plain text, in no order a branch predicts: the
         // others are found by a mask over sixteen at a time.
-        auto markedOf = [&](std::size_t i) {
-            return unsigned{static_cast<unsigned>(spans[i].kind) - kStyledKinds >= 2};
-        };
+        static constexpr struct Marked {
+            unsigned char of[256] = {};
+            constexpr Marked() {
+                for (int k = 0; k < 256; ++k) of[k] = k < kStyledKinds || k > kStyledKinds + 1;
+            }
+        } kMarked;
+        auto markedOf = [&](std::size_t i) { return unsigned{kMarked.of[static_cast<unsigned char>(spans[i].kind)]}; };
         std::size_t group = 0;
         for (; group + 16 <= count; group += 16) {
             unsigned marked = 0;
