@@ -212,7 +212,7 @@ public:
           p_(window),
           emit_(window),
           blockBase_(window) {
-        *end_ = '\n';
+        endWindow();
     }
 
     ScanStatus run() {
@@ -291,10 +291,18 @@ private:
             } else {
                 end_ += got;
             }
-            *end_ = '\n';  // stops every run
+            endWindow();
             if (static_cast<std::size_t>(end_ - p_) >= n) return true;
         }
         return false;
+    }
+
+    // The sentinel line feed after the bytes read stops every run; the bytes after it,
+    // which block-wise scans and the consumer may load, are written too (the window is
+    // not cleared when it is made: most inputs touch a small part of it).
+    void endWindow() {
+        *end_ = '\n';
+        std::memset(end_ + 1, 0, kScanSlack);
     }
 
     // --- characters, as the compiler reads them ---------------------------------------
@@ -1029,8 +1037,7 @@ private:
 }  // namespace
 
 ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
-    // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
-    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
+    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]);
     if (!window) return ScanStatus::noMemory;
     std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, window.get()));
     if (!lexer) return ScanStatus::noMemory;
