@@ -84,7 +84,7 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
             else if (c == '<') out.write("&lt;", 4);
             else out.write("&gt;", 4);
             break;
-        case 2: writeTab(); break;
+        case 2: writeTabTo(out); break;
         default: {
             unsigned picture = c == 0x7F ? 0x21 : c;
             const char hex[] = "0123456789ABCDEF";
@@ -127,14 +127,15 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
     }
 #else
     (void)special;
-    writeModernText(Text(text, size));
+    writeModernTextTo(out, Text(text, size));
 #endif
 }
 
 }  // namespace
 
-void writeModernText(Text text) {
-    OutputStream& out = *outputStream;
+void writeModernText(Text text) { writeModernTextTo(*outputStream, text); }
+
+void writeModernTextTo(OutputStream& out, Text text) {
     const unsigned char* special = specialBytes();
     const char* p = text.data;
     const char* end = p + text.size;
@@ -148,7 +149,9 @@ void writeModernText(Text text) {
     }
 }
 
-ModernHtmlWriter::ModernHtmlWriter() {
+ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
+
+ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out) {
     for (int kind = 0; kind < kStyledKinds; ++kind) {
         std::memset(spanTags_[kind], 0, kPadded);
         std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
@@ -158,14 +161,14 @@ ModernHtmlWriter::ModernHtmlWriter() {
 }
 
 void ModernHtmlWriter::begin() {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     out.write("<pre class=\"");
     out.write(modernFragmentClass);
     out.write("\"><code>");
 }
 
 void ModernHtmlWriter::end() {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     if (linkOpen_) out.write("</a>", 4);
     if (spanOpen_) out.write(spanEnd, kSpanEnd);
     spanOpen_ = linkOpen_ = false;
@@ -230,19 +233,19 @@ inline void ModernHtmlWriter::nextNumber() {
 inline void ModernHtmlWriter::startLine() {
     nextNumber();
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
-    outputStream->writeReadable(Text(line_, lineSize_));
+    out_.writeReadable(Text(line_, lineSize_));
     lineStarted_ = true;
 }
 
 // Span text with the link tags that fall in it; `at` is its input offset.
 void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size_t size) {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     std::uint64_t end = at + size;
     while (linkEventAt_ < end) {
         const ModernLink& link = (*links_)[nextLink_];
         std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
         if (to < at) to = at;  // a link that begins before the span is opened at its start
-        writeModernText(Text(text, static_cast<std::size_t>(to - at)));
+        writeModernTextTo(out_, Text(text, static_cast<std::size_t>(to - at)));
         text += to - at;
         at = to;
         if (linkOpen_) {
@@ -258,13 +261,13 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
             linkEventAt_ = link.offset + link.length - 1;
         }
     }
-    writeModernText(Text(text, static_cast<std::size_t>(end - at)));
+    writeModernTextTo(out_, Text(text, static_cast<std::size_t>(end - at)));
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
-        outputStream->writeReadable(Text(spanEnd, kSpanEnd));
+        out_.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     }
     // Without a link tag to write in the block, a loop that does not look for one.
@@ -278,7 +281,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
                       static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
                   "identifiers and plain text follow the styled kinds");
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     const unsigned char* special = specialBytes();
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;

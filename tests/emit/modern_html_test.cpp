@@ -253,6 +253,26 @@ TEST(ModernHtml, LinksWrapExactlyTheirBytes) {
     EXPECT_EQ(convert(input, 1 << 20, &none), convert(input, 1 << 20));
 }
 
+TEST(ModernHtml, WritersWithStreamsOfTheirOwn) {
+    // Two writers at once, each on its own stream, and nothing on outputStream (tabs too).
+    HtmlCapture global(2);
+    std::string a, b;
+    {
+        OutputStream outA(&a), outB(&b);
+        ModernHtmlWriter first(outA), second(outB);
+        MemorySource one("int\t<a>;\n", 3), two("/* b\t*/", 3);
+        EXPECT_EQ(scanModern(one, first), ScanStatus::done);
+        EXPECT_EQ(scanModern(two, second), ScanStatus::done);
+        first.end();
+        second.end();
+        outA.flush();
+        outB.flush();
+    }
+    EXPECT_EQ(a, "<a id=L1></a><span class=t>int</span>  &lt;a&gt;;\n</code></pre>\n");
+    EXPECT_EQ(b, "<a id=L1></a><span class=c>/* b  */</span></code></pre>\n");
+    EXPECT_EQ(global.text(), "");
+}
+
 TEST(ModernHtml, LinePrefixFromItsPattern) {
     std::string input;
     for (int i = 0; i < 1000; ++i) input += "x\n";
