@@ -265,6 +265,7 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    if (count == 0) return;
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
         out_.writeReadable(Text(spanEnd, kSpanEnd));
