@@ -199,8 +199,9 @@ int hexValue(char c) {
 }
 
 // Spans collected before the consumer gets them: enough that the call per block costs
-// nothing next to the block, few enough to stay in the first-level cache.
-constexpr std::size_t kSpanBuffer = 1024;
+// nothing next to the block, few enough that the spans, the input they cover and what
+// the HTML writer makes of it stay in the first-level cache between lexer and writer.
+constexpr std::size_t kSpanBuffer = 256;
 
 class ModernLexer {
 public:
@@ -549,7 +550,8 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                tokenAt(q, r, wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain));
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain);
+                if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
                 const char* r = q + 1;
@@ -699,7 +701,7 @@ private:
     // any longer.
     void wordIs(WordKind kind, std::ptrdiff_t wordAt, TokenKind as, bool goesOn) {
         if (kind == WordKind::plain) {
-            if (!goesOn) openAt(mark_, as);
+            if (!goesOn && (as != TokenKind::identifier || identifiers_)) openAt(mark_, as);
         } else {
             if (goesOn) closeAt(mark_);
             openAt(mark_ + wordAt, kind == WordKind::keyword ? TokenKind::keyword : TokenKind::type);
@@ -1013,13 +1015,14 @@ private:
 
     ByteSource& source_;
     TokenConsumer& consumer_;
-    char* window_;                // kCapacity bytes and one for the byte that stops runs
-    char* end_;                   // one past the bytes read
-    const char* p_;               // the current character
-    const char* emit_;            // the first byte in no span yet
-    const char* blockBase_;       // where the spans of the buffer begin
-    std::uint64_t windowAt_ = 0;  // the input offset of window_[0]
-    const char* mark_ = nullptr;  // bytes from here on are kept back, undecided
+    const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
+    char* window_;                                           // kCapacity bytes and one for the byte that stops runs
+    char* end_;                                              // one past the bytes read
+    const char* p_;                                          // the current character
+    const char* emit_;                                       // the first byte in no span yet
+    const char* blockBase_;                                  // where the spans of the buffer begin
+    std::uint64_t windowAt_ = 0;                             // the input offset of window_[0]
+    const char* mark_ = nullptr;                             // bytes from here on are kept back, undecided
     int c_ = kEnd;
     unsigned length_ = 0;
     bool rawLineEnd_ = false;

@@ -348,4 +348,38 @@ TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
     EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} i{x}");  // as the compiler
 }
 
+// The render without identifier spans: what a consumer that does not want them sees.
+std::string withoutIdentifiers(const std::string& render) {
+    std::string out;
+    for (std::size_t i = 0; i < render.size();) {
+        if (render.compare(i, 2, "i{") == 0) {
+            std::size_t end = render.find('}', i);
+            out += render.substr(i + 2, end - i - 2);
+            i = end + 1;
+        } else {
+            out += render[i++];
+        }
+    }
+    return out;
+}
+
+TEST(ModernLexer, IdentifiersAsPlainTextForAConsumerThatSaysSo) {
+    std::mt19937 random(3);
+    std::vector<std::string> inputs;
+    for (const Case& c : cases) inputs.push_back(c.input);
+    for (int i = 0; i < scaled(500); ++i) inputs.push_back(generate(random));
+    for (const std::string& input : inputs) {
+        for (std::size_t chunk : chunkSizes) {
+            Scan s;
+            s.sink.identifiers = false;
+            MemorySource source(input, chunk);
+            s.status = scanModern(source, s.sink);
+            s.sink.finish();
+            ASSERT_EQ(s.sink.fault, "") << input;
+            ASSERT_EQ(s.sink.render(), withoutIdentifiers(lex(input).sink.render()))
+                << "reads of " << chunk << ": " << input;
+        }
+    }
+}
+
 }  // namespace
