@@ -42,6 +42,15 @@ bool reopenClosedStandardDescriptors() {
 
 bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
 
+// Whether the run writes what "-modern" does: its pages (options are looked at from the
+// third argument on), or its stylesheet alone.
+bool wantsModern(int argc, char** argv) {
+    if (argc == 2 && is(argv[1], "-css")) return true;
+    for (int i = 3; i < argc; ++i)
+        if (is(argv[i], "-modern")) return true;
+    return false;
+}
+
 // "-" as the input names standard input, as the output standard output.
 bool isStandardStream(const char* name) { return is(name, "-"); }
 
@@ -167,9 +176,10 @@ bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd
 int writeStylesheetOnly(bool stdoutClosed) {
     {
         QuietMessages quiet;
+        useTagsMode(TagsMode::modern);
         loadTags();
     }
-    createEmitterSet();
+    createEmitters();
     outputStream = new OutputStream(1);
     if (stdoutClosed) outputStream->markFailed(EBADF);
     writeModernStylesheet();
@@ -223,8 +233,10 @@ int runQuillmark(int argc, char** argv) {
         return kExitOk;
     }
 
+    // The tags name the kinds of the run's mode: "-modern" knows more of them.
+    if (wantsModern(argc, argv)) useTagsMode(TagsMode::modern);
     loadTags();
-    createEmitterSet();
+    createEmitters();
 
     if (args >= 1 && !isStandardStream(argv[1])) {
         if (!openInput(argv[1])) {

@@ -79,7 +79,7 @@ ByteTable asciiClass(const char* members) {
 #define QM_DIGITS "0123456789"
 
 // Outside tokens, the bytes that can neither begin a token nor end the plain text.
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'");
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'@");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
 // After a run of decimal digits, a byte that certainly ends the number.
 const ByteTable numberEnd = [] {
@@ -199,8 +199,9 @@ int hexValue(char c) {
 }
 
 // Spans collected before the consumer gets them: enough that the call per block costs
-// nothing next to the block, few enough to stay in the first-level cache.
-constexpr std::size_t kSpanBuffer = 1024;
+// nothing next to the block, few enough that the spans, the input they cover and what
+// the HTML writer makes of it stay in the first-level cache between lexer and writer.
+constexpr std::size_t kSpanBuffer = 256;
 
 class ModernLexer {
 public:
@@ -212,7 +213,7 @@ public:
           p_(window),
           emit_(window),
           blockBase_(window) {
-        *end_ = '\n';
+        endWindow();
     }
 
     ScanStatus run() {
@@ -230,6 +231,7 @@ public:
                     case '"': quote(); break;
                     case '\'': character(); break;
                     case '.': dot(); break;
+                    case '@': annotation(); break;
                     case '0': zero(); break;
                     case '1':
                     case '2':
@@ -241,12 +243,17 @@ public:
                     case '8':
                     case '9': decimal(); break;
                     default:
-                        if (classOf(c) == IdentifierClass::identifierStart) word();
-                        else next();  // a line end, a backslash
+                        if (classOf(c) == IdentifierClass::identifierStart) {
+                            word();
+                            closeAt(p_);
+                        } else {
+                            next();  // a line end, a backslash
+                        }
                         break;
                 }
             } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
+                closeAt(p_);
             } else {
                 next();
             }
@@ -285,10 +292,18 @@ private:
             } else {
                 end_ += got;
             }
-            *end_ = '\n';  // stops every run
+            endWindow();
             if (static_cast<std::size_t>(end_ - p_) >= n) return true;
         }
         return false;
+    }
+
+    // The sentinel line feed after the bytes read stops every run; the bytes after it,
+    // which block-wise scans and the consumer may load, are written too (the window is
+    // not cleared when it is made: most inputs touch a small part of it).
+    void endWindow() {
+        *end_ = '\n';
+        std::memset(end_ + 1, 0, kScanSlack);
     }
 
     // --- characters, as the compiler reads them ---------------------------------------
@@ -452,46 +467,40 @@ private:
     // Bytes before emit_ are in spans; the open token's kind (plain when none is open)
     // and whether its next span starts it say what the bytes from emit_ on will be.
 
-    void push(const char* from, std::size_t length, TokenKind kind, bool starts) {
-        if (count_ == kSpanBuffer) handOver();
-        spans_[count_++] = {static_cast<std::uint32_t>(from - blockBase_), static_cast<std::uint32_t>(length), kind,
-                            starts};
+    [[gnu::always_inline]] void push(const char* from, std::size_t length, TokenKind kind, bool starts) {
+        if (next_ == spans_ + kSpanBuffer) handOver();
+        *next_++ = {static_cast<std::uint32_t>(from - blockBase_), static_cast<std::uint32_t>(length), kind, starts};
     }
     /// The block so far to the consumer; the next one begins at emit_.
-    void handOver() {
-        if (count_ != 0) {
-            consumer_.take(blockBase_, windowAt_ + static_cast<std::uint64_t>(blockBase_ - window_), spans_, count_);
-            count_ = 0;
+    [[gnu::noinline]] void handOver() {
+        if (next_ != spans_) {
+            consumer_.take(blockBase_, windowAt_ + static_cast<std::uint64_t>(blockBase_ - window_), spans_,
+                           static_cast<std::size_t>(next_ - spans_));
+            next_ = spans_;
         }
         blockBase_ = emit_;
     }
-    void commit(const char* to) {
+    [[gnu::always_inline]] void commit(const char* to) {
         if (to > emit_) {
             push(emit_, static_cast<std::size_t>(to - emit_), kind_, starts_);
             starts_ = kind_ == TokenKind::plain;
             emit_ = to;
         }
     }
-    void lineEndAt(const char* at, std::size_t length) {
+    [[gnu::always_inline]] void lineEndAt(const char* at, std::size_t length) {
         commit(at);
         push(at, length, TokenKind::lineEnd, true);
         emit_ = at + length;
     }
-    void openAt(const char* at, TokenKind kind) {
+    [[gnu::always_inline]] void openAt(const char* at, TokenKind kind) {
         commit(at);
         kind_ = kind;
         starts_ = true;
     }
-    void closeAt(const char* at) {
+    [[gnu::always_inline]] void closeAt(const char* at) {
         commit(at);
         kind_ = TokenKind::plain;
         starts_ = true;
-    }
-    // A token known whole, outside every other: [from, to) after the plain text before it.
-    void tokenAt(const char* from, const char* to, TokenKind kind) {
-        commit(from);
-        push(from, static_cast<std::size_t>(to - from), kind, true);
-        emit_ = to;
     }
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
@@ -502,13 +511,37 @@ private:
     /// that cannot go on with them. False when it could not take a step.
     bool plainStretch() {
         const char* q = p_;
+        // The span cursor and the end of the spans in registers for the stretch: it adds
+        // two spans for most words, and most words are identifiers.
+        TokenSpan* next = next_;
+        const char* emit = emit_;
+        const char* base = blockBase_;
+        auto room = [&] {
+            if (spans_ + kSpanBuffer - next < 2) {
+                next_ = next;
+                emit_ = emit;
+                handOver();
+                next = next_;
+                base = blockBase_;
+            }
+        };
+        // [from, to) of `kind` after the plain text before it.
+        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) {
+            room();
+            if (from != emit) {
+                *next++ = {static_cast<std::uint32_t>(emit - base), static_cast<std::uint32_t>(from - emit),
+                           TokenKind::plain, true};
+            }
+            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, true};
+            emit = to;
+        };
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
             if (plainRun[b]) {
                 ++q;
             } else if (b == '\n') {
                 if (q == end_) break;
-                lineEndAt(q, 1);
+                tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
                 // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
                 std::uint64_t eight;
@@ -517,7 +550,8 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                tokenAt(q, r, wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain));
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain);
+                if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
                 const char* r = q + 1;
@@ -574,6 +608,8 @@ private:
                 break;
             }
         }
+        next_ = next;
+        emit_ = emit;
         if (q == p_) return false;
         p_ = q;
         afterBackslash_ = afterEscape_ = false;
@@ -606,8 +642,14 @@ private:
         return false;
     }
 
-    void word() {
-        mark_ = p_;
+    /// The word from p_ on, whose first character starts an identifier, as the token it
+    /// is, left open for the caller to close: a keyword or primitive type, or else of
+    /// kind `as` from mark_ on (the word itself, or something kept back before it). With
+    /// `goesOn`, a word of kind `as` adds to the token open at mark_, and one of another
+    /// kind ends that token at mark_ first.
+    void word(TokenKind as = TokenKind::identifier, bool goesOn = false) {
+        if (mark_ == nullptr) mark_ = p_;
+        const std::ptrdiff_t wordAt = p_ - mark_;  // mark_ moves with the window
         char name[kLongestWord];
         std::size_t size = 0;
         bool plain = false;
@@ -617,8 +659,7 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                tokenAt(p_, q, wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain));
-                mark_ = nullptr;
+                wordIs(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
                 decode();
@@ -632,7 +673,7 @@ private:
             }
             p_ = q;
             afterBackslash_ = afterEscape_ = false;
-            if (plain) identifierFromMark();
+            if (plain) wordIs(WordKind::plain, wordAt, as, goesOn);
             decode();
         }
         for (;;) {
@@ -641,7 +682,7 @@ private:
             if (k != IdentifierClass::ignorable && !plain) {
                 if (c_ >= 0x80 || size == kLongestWord) {
                     plain = true;
-                    identifierFromMark();
+                    wordIs(WordKind::plain, wordAt, as, goesOn);
                 } else {
                     name[size++] = static_cast<char>(c_);
                 }
@@ -649,11 +690,22 @@ private:
             next();
             if (!plain && holdingTooMuch()) {
                 plain = true;
-                identifierFromMark();
+                wordIs(WordKind::plain, wordAt, as, goesOn);
             }
         }
-        if (!plain) openAt(mark_, wordToken(classifyModernWord(name, size)));
-        closeAt(p_);
+        if (!plain) wordIs(classifyModernWord(name, size), wordAt, as, goesOn);
+    }
+
+    // The word at mark_ + wordAt is of `kind` (plain: certainly no keyword, whether it is
+    // too long, not ASCII, or the lexer may keep no more back). Its bytes need not wait
+    // any longer.
+    void wordIs(WordKind kind, std::ptrdiff_t wordAt, TokenKind as, bool goesOn) {
+        if (kind == WordKind::plain) {
+            if (!goesOn && (as != TokenKind::identifier || identifiers_)) openAt(mark_, as);
+        } else {
+            if (goesOn) closeAt(mark_);
+            openAt(mark_ + wordAt, kind == WordKind::keyword ? TokenKind::keyword : TokenKind::type);
+        }
         mark_ = nullptr;
     }
 
@@ -662,11 +714,39 @@ private:
                : kind == WordKind::type  ? TokenKind::type
                                          : TokenKind::identifier;
     }
-    // The word from mark_ on is certainly no keyword (too long, not ASCII, or the lexer
-    // may keep no more back): an identifier, whose bytes need not wait any longer.
-    void identifierFromMark() {
-        openAt(mark_, TokenKind::identifier);
-        mark_ = nullptr;
+
+    // "@" directly followed by a name that is no keyword, and ".name" directly after it as
+    // long as the name is no keyword either: one annotation token. Otherwise the "@" is
+    // plain ("@interface").
+    void annotation() {
+        mark_ = p_;
+        next();
+        if (classOf(c_) != IdentifierClass::identifierStart) {
+            mark_ = nullptr;
+            return;
+        }
+        word(TokenKind::annotation);
+        while (kind_ == TokenKind::annotation && c_ == '.') {
+            // The '.' is kept back until the character after it says whether a name goes
+            // on; if none does, the lexer goes back to it ("@A.5", "@A..").
+            mark_ = p_;
+            const int c = c_;
+            const unsigned length = length_;
+            const bool afterBackslash = afterBackslash_, afterEscape = afterEscape_;
+            next();
+            if (classOf(c_) != IdentifierClass::identifierStart) {
+                p_ = mark_;
+                mark_ = nullptr;
+                c_ = c;
+                length_ = length;
+                rawLineEnd_ = false;
+                afterBackslash_ = afterBackslash;
+                afterEscape_ = afterEscape;
+                break;
+            }
+            word(TokenKind::annotation, true);
+        }
+        closeAt(p_);
     }
 
     void slash() {
@@ -935,13 +1015,14 @@ private:
 
     ByteSource& source_;
     TokenConsumer& consumer_;
-    char* window_;                // kCapacity bytes and one for the byte that stops runs
-    char* end_;                   // one past the bytes read
-    const char* p_;               // the current character
-    const char* emit_;            // the first byte in no span yet
-    const char* blockBase_;       // where the spans of the buffer begin
-    std::uint64_t windowAt_ = 0;  // the input offset of window_[0]
-    const char* mark_ = nullptr;  // bytes from here on are kept back, undecided
+    const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
+    char* window_;                                           // kCapacity bytes and one for the byte that stops runs
+    char* end_;                                              // one past the bytes read
+    const char* p_;                                          // the current character
+    const char* emit_;                                       // the first byte in no span yet
+    const char* blockBase_;                                  // where the spans of the buffer begin
+    std::uint64_t windowAt_ = 0;                             // the input offset of window_[0]
+    const char* mark_ = nullptr;                             // bytes from here on are kept back, undecided
     int c_ = kEnd;
     unsigned length_ = 0;
     bool rawLineEnd_ = false;
@@ -952,15 +1033,14 @@ private:
     bool failed_ = false;
     TokenKind kind_ = TokenKind::plain;  // of the bytes from emit_ on
     bool starts_ = true;                 // their span starts a token
-    std::size_t count_ = 0;
     TokenSpan spans_[kSpanBuffer];
+    TokenSpan* next_ = spans_;  // the first free one
 };
 
 }  // namespace
 
 ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
-    // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
-    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
+    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]);
     if (!window) return ScanStatus::noMemory;
     std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, window.get()));
     if (!lexer) return ScanStatus::noMemory;
