@@ -204,7 +204,7 @@ int runTreeMode(int argc, char** argv) {
         QuietMessages quiet;
         loadTags();
     }
-    createEmitterSet();
+    createEmitters();
     RunOptions options;
     for (int i = 3; i < argc; ++i) applyOption(options, argv[i]);
     return runTree(argv[1], outdir);

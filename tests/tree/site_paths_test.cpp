@@ -32,7 +32,8 @@ const UrlCase kRelativeUrls[] = {
 };
 
 TEST(SitePaths, RelativeUrls) {
-    for (const UrlCase& c : kRelativeUrls) EXPECT_EQ(relativeUrl(c.from, c.target), c.url) << c.from << " -> " << c.target;
+    for (const UrlCase& c : kRelativeUrls)
+        EXPECT_EQ(relativeUrl(c.from, c.target), c.url) << c.from << " -> " << c.target;
 }
 
 struct TextCase {
@@ -47,9 +48,9 @@ const TextCase kTexts[] = {
     {"\xC3\xBC", "&#xFC;"},
     {"\xF0\x9F\x98\x80", "&#x1F600;"},
     {"\xFF", "&#xFFFD;"},
-    {"\xC0\xAF", "&#xFFFD;&#xFFFD;"},          // overlong
+    {"\xC0\xAF", "&#xFFFD;&#xFFFD;"},              // overlong
     {"\xED\xA0\x80", "&#xFFFD;&#xFFFD;&#xFFFD;"},  // a surrogate
-    {"\xC2\x85", "&#xFFFD;&#xFFFD;"},          // a C1 control
+    {"\xC2\x85", "&#xFFFD;&#xFFFD;"},              // a C1 control
     {"\xEF\xBF\xBE", "&#xFFFD;&#xFFFD;&#xFFFD;"},  // U+FFFE
     {"a\nb\x7F", "a&#xFFFD;b&#xFFFD;"},
     {"\xE2\x82", "&#xFFFD;&#xFFFD;"},  // cut short
@@ -101,7 +102,8 @@ TEST(SiteManifest, RoundTripAndDamage) {
     EXPECT_EQ(back.types, 42u);
     ASSERT_EQ(back.entries.count("a b/c%d\n\xC3\xBC.java.html"), 1u);
     EXPECT_EQ(back.entries["a b/c%d\n\xC3\xBC.java.html"].stamp, page.stamp);
-    for (std::size_t cut : {text.size() - 1, text.find('\n') + 5, std::size_t{10}}) {
+    // Cut inside the heading, inside the first entry's key, inside the last one's.
+    for (std::size_t cut : {std::size_t{10}, text.find('\n') + 8, text.rfind('\n', text.size() - 2) + 8}) {
         Manifest damaged;
         EXPECT_FALSE(parseManifest(text.substr(0, cut) + "x\n", damaged)) << cut;
         EXPECT_TRUE(damaged.entries.empty());
