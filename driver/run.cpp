@@ -92,15 +92,16 @@ int decimalValue(const char* text) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-// A charset name comes from the command line and goes into markup: letters, digits and
-// "-_.:+" only, 1 to 40 of them (the longest registered names have 40).
-bool isCharsetName(const char* name) {
+// A name from the command line that goes into markup (and, for an id prefix, into the
+// addresses of lines): letters, digits and the characters of `others`, 1 to 40 of them
+// (the longest registered charset names have 40), none of which needs escaping there.
+bool isMarkupName(const char* name, const char* others) {
     std::size_t n = std::strlen(name);
     if (n == 0 || n > 40) return false;
     for (const char* p = name; *p != '\0'; ++p) {
         char c = *p;
         bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && std::strchr("-_.:+", c) == nullptr) return false;
+        if (!letterOrDigit && std::strchr(others, c) == nullptr) return false;
     }
     return true;
 }
@@ -255,11 +256,18 @@ int runQuillmark(int argc, char** argv) {
         } else if (is(option, "-modern")) {
             conversion = &modernConversion;
         } else if (std::strncmp(option, "-charset=", 9) == 0) {
-            if (isCharsetName(option + 9)) {
+            if (isMarkupName(option + 9, "-_.:+")) {
                 documentCharset = option + 9;
             } else {
                 message("Warning: invalid charset name ");
                 messageLine(option + 9);
+            }
+        } else if (std::strncmp(option, "-id=", 4) == 0) {
+            if (isMarkupName(option + 4, "-_")) {
+                idPrefix = option + 4;
+            } else {
+                message("Warning: invalid id prefix ");
+                messageLine(option + 4);
             }
         } else {
             message("Warning: unknown option ");
