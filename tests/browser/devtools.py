@@ -131,9 +131,14 @@ class Browser:
     def load(self, url):
         """Loads url afresh, also when only its fragment differs from the page shown."""
         for step in ("about:blank", url):
-            self.events = []
             self.page("Page.navigate", url=step)
-            self.wait_for("Page.loadEventFired")
+            # A load event may be that of the page before: the address tells.
+            deadline = time.monotonic() + self.timeout
+            while self.evaluate("document.readyState + ' ' + location.href") != "complete " + step:
+                if time.monotonic() > deadline:
+                    raise DevToolsError("%s did not load within %d s" % (step, self.timeout))
+                time.sleep(0.02)
+        self.events = []
 
     def evaluate(self, expression):
         result = self.page("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
