@@ -1,12 +1,12 @@
 #include "driver/conversion.h"
 
-#include "driver/standard_input.h"
-
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
 #include "emit/modern_document.h"
 #include "emit/modern_html.h"
+#include "scanner/input_scan.h"
 #include "scanner/modern_lexer.h"
+#include "scanner/scan_status.h"
 #include "scanner/scanner_engine.h"
 #include "support/text_input.h"
 
@@ -15,7 +15,7 @@ namespace {
 void writeDefaultFragment() {
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    runScanner();
+    runScanner(*emittersInForce);
     writePlainLine("</tt>");
     writePlainLine("</pre>");
 }
@@ -24,11 +24,11 @@ void writeDefaultFragment() {
 // byte 26 included.
 void writeModernFragment() {
     FdSource input(0);
-    ModernHtmlSink sink;
-    sink.begin();
-    ScanStatus status = scanModern(input, sink);
+    ModernHtmlWriter writer;
+    writer.begin();
+    ScanStatus status = scanModern(input, writer);
     if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
-    sink.end();
+    writer.end();
 }
 
 }  // namespace

@@ -45,22 +45,6 @@ public:
         closeStyle();
     }
 
-    // The same for a text (never none) whose storage is readable for
-    // OutputStream::kReadAhead bytes from its start, as the scanner's input is, written to
-    // `out`, which is `outputStream`.
-    [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(start_, text, end_);
-        else writeWhole(text);
-    }
-    [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(start_, text, noText());
-        else openRun(text);
-    }
-    [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(text, end_, noText());
-        else closeRun(text);
-    }
-
 protected:
     /// An empty text, readable for OutputStream::kReadAhead bytes.
     static Text noText() {

@@ -35,8 +35,8 @@ void writeColour(Rgb colour) {
 // One rule per styled kind that has a colour or an option; in the dark and the print
 // scheme only the colours, and only where they differ from the light one.
 void writeKindRules(Scheme scheme) {
-    for (const ModernKind& kind : modernKinds) {
-        const TagEntry* entry = findTag(kind.tagName);
+    for (const KindInfo& kind : kKinds) {
+        const TagEntry* entry = findTag(kind.name);
         if (entry == nullptr) continue;
         Rgb light{0, 0, 0};
         bool coloured = parseRgb(entry->colour, light);
@@ -112,7 +112,7 @@ void writeModernStylesheet() {
     writeSelector(" a[id]:hover::before { color: #FFFFFF; }");
     writeNewline();
     writePlain("  ");
-    writeTargetSelector(" { background: #36321F; }");
+    writeTargetSelector(" { background: #2A2818; }");
     writeNewline();
     writeKindRules(Scheme::dark);
     writePlainLine("}");

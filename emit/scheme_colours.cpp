@@ -132,7 +132,7 @@ double contrastRatio(Rgb a, Rgb b) {
 Rgb darkCounterpart(Rgb light) {
     Lab lab = toLab(light);
     // White is always readable on the dark background, so the search ends at the latest there.
-    return firstReadable(lab, 0.5 + lab.L / 2, kLightnessStep, parsed(kDarkBackground));
+    return firstReadable(lab, 0.4 + 0.6 * lab.L, kLightnessStep, parsed(kDarkBackground));
 }
 
 Rgb printCounterpart(Rgb light) {

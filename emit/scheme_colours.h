@@ -4,7 +4,7 @@
 // styles every scheme and a reader's text always stands out from its background.
 //
 // Dark: the colour of the same hue in OKLab (a perceptual space, where lightness is what
-// the eye sees) with its lightness L mapped from [0, 1] onto [0.5, 1], L' = 0.5 + L / 2.
+// the eye sees) with its lightness L mapped from [0, 1] onto [0.4, 1], L' = 0.4 + 0.6 L.
 // Dark colours become light, light ones stay light, and the order of lightness, which
 // tells kinds of one hue apart, is kept. Chroma is lowered as far as sRGB requires at
 // that lightness; if the result still falls short of kMinimumContrast against
