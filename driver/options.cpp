@@ -26,15 +26,16 @@ int decimalValue(const char* text) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-// A charset name comes from the command line and goes into markup: letters, digits and
-// "-_.:+" only, 1 to 40 of them (the longest registered names have 40).
-bool isCharsetName(const char* name) {
+// A name from the command line that goes into markup (an id prefix also into the
+// addresses of lines): letters, digits and the characters of `others`, 1 to 40 of them
+// (the longest registered charset names have 40), none of which needs escaping there.
+bool isMarkupName(const char* name, const char* others) {
     std::size_t n = std::strlen(name);
     if (n == 0 || n > 40) return false;
     for (const char* p = name; *p != '\0'; ++p) {
         char c = *p;
         bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && std::strchr("-_.:+", c) == nullptr) return false;
+        if (!letterOrDigit && std::strchr(others, c) == nullptr) return false;
     }
     return true;
 }
@@ -44,10 +45,19 @@ void setTabWidth(RunOptions&, const char* value) { tabWidth = decimalValue(value
 void setModern(RunOptions& options, const char*) { options.conversion = &modernConversion; }
 void setTree(RunOptions& options, const char*) { options.tree = true; }
 void setCharset(RunOptions&, const char* value) {
-    if (isCharsetName(value)) {
+    if (isMarkupName(value, "-_.:+")) {
         documentCharset = value;
     } else {
         message("Warning: invalid charset name ");
+        messageEchoLine(value);
+    }
+}
+
+void setIdPrefix(RunOptions&, const char* value) {
+    if (isMarkupName(value, "-_")) {
+        idPrefix = value;
+    } else {
+        message("Warning: invalid id prefix ");
         messageEchoLine(value);
     }
 }
@@ -74,6 +84,7 @@ constexpr Option kOptions[] = {
     {"-tab", Form::prefixEquals, "#", "each tab as # blanks (0 keeps tabs, a negative # drops them)", setTabWidth},
     {"-modern", Form::word, nullptr, "today's Java, as HTML5 with CSS classes, in UTF-8", setModern},
     {"-charset", Form::nameEquals, "NAME", "the character set the -doc head declares (the bytes stay)", setCharset},
+    {"-id", Form::nameEquals, "PREFIX", "-modern line ids PREFIX-L1 ..., for several fragments in a page", setIdPrefix},
     {"-tree", Form::word, nullptr, "infile, outfile: folders; every *.java of the first as a linked site", setTree},
 };
 

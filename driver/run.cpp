@@ -207,6 +207,11 @@ int runTreeMode(int argc, char** argv) {
     createEmitters();
     RunOptions options;
     for (int i = 3; i < argc; ++i) applyOption(options, argv[i]);
+    // Each page is a document of its own, and the site links to its lines as #L12.
+    if (idPrefix != nullptr) {
+        messageLine("Warning: -id=PREFIX does nothing with -tree");
+        idPrefix = nullptr;
+    }
     return runTree(argv[1], outdir);
 }
 

@@ -6,7 +6,7 @@
 #include "support/settings.h"
 
 const char* const versionText = "quillmark v. " QUILLMARK_VERSION;
-const char* const creditText = "\nby " QUILLMARK_AUTHOR ", " QUILLMARK_CONTACT;
+const char* const creditText = "by " QUILLMARK_AUTHOR ", " QUILLMARK_CONTACT;
 
 const char* documentTitle() { return inputFileName != nullptr ? inputFileName : "Java source file"; }
 
@@ -37,6 +37,7 @@ void writeDocumentHead() {
     writePlainLine("\">");
     writePlain("<meta name=\"GENERATOR\" content=\"");
     writePlain(versionText);
+    writePlain("\n");
     writePlain(creditText);
     writePlainLine("\">");
     writePlain("<title>");

@@ -6,7 +6,7 @@ void writeDocumentHead();
 void writeDocumentFoot();
 /// The text of the banner and of the generator credit.
 extern const char* const versionText;
-/// What follows versionText in the generator credit: a line end, the author, the contact.
+/// What follows versionText in the generator credit: the author, the contact.
 extern const char* const creditText;
 /// The title text, unescaped: the input file name as typed, or "Java source file".
 const char* documentTitle();

@@ -11,6 +11,10 @@ extern const char* inputFileName;
 /// The charset the document head declares, or null for the mode's own. Set by
 /// "-charset=NAME" (only charset-name characters), read by the document heads.
 extern const char* documentCharset;
+/// What "-modern" puts before each line anchor's id, with a "-" ("PREFIX-L12"), or null
+/// for none ("L12"). Set by "-id=PREFIX" (letters, digits, "-" and "_" only), read by the
+/// "-modern" writer.
+extern const char* idPrefix;
 /// Where all HTML goes: the output file or standard output. Set once by the driver
 /// after the emitters exist; every emitter looks it up at each write. Each thread has
 /// its own, so worker threads can convert pieces of the input into memory.

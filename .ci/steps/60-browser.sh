@@ -27,7 +27,7 @@ say "$(chromium --version 2>/dev/null)"
 # refreshed by hand (see tests/browser/README.md), never by CI.
 status=0
 python3 tests/browser/check_rendering.py --quillmark "$bin" --screenshot "$work/screenshot.png" \
-    --screenshot-modern "$work/screenshot-modern.png" || status=$?
+    --screenshot-modern "$work/screenshot-modern.png" --scheme-screenshots "$work" || status=$?
 if [ "$status" -eq 77 ]; then
     say "FAILED: chromium still missing after the install"
     exit 1

@@ -41,6 +41,7 @@ FIXTURES = os.path.join(HERE, "fixtures")
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
+from devtools import Browser, DevToolsError, png_pixels  # noqa: E402
 from lexical_model import Style, expected_look, read_as_text, render, tab_text  # noqa: E402
 
 # Everything Chromium does on its own that would reach the network, off.
@@ -459,6 +460,236 @@ def screenshot(quillmark, chromium, png, workdir, modern=False):
     return "%s, %dx%d" % (png, width, height)
 
 
+# --- -modern pages in use: line links, ranges, schemes, print ----------------------------
+# These drive the browser over the DevTools protocol (devtools.py): a real mouse click on
+# a line number, addresses typed in, the emulated colour scheme and print media. Whether a
+# line is marked is read from the screenshot: the pixel at the right end of the line.
+
+# Line geometry: the anchor's box (it holds the number) and the right edge of the code.
+LINE_BOX = """(function (id) {
+  var a = document.getElementById(id), pre = a.closest("pre");
+  var r = a.getBoundingClientRect(), p = pre.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top, right: p.right};
+})(%s)"""
+
+
+def line_box(browser, anchor_id):
+    box = browser.evaluate(LINE_BOX % json.dumps(anchor_id))
+    if box is None:
+        raise CheckFailed("no anchor %s" % anchor_id)
+    return box
+
+
+def marked_lines(browser, prefix, lines):
+    """Which of the given lines (those in view) are drawn marked: their pixel at the right
+    end of the code differs from the code's background there."""
+    png = browser.screenshot()
+    width, height, rows = png_pixels(png)
+    background = tuple(int(v) for v in re.findall(r"\d+", browser.evaluate(
+        "getComputedStyle(document.querySelector('pre')).backgroundColor"))[:3])
+    marked, seen = set(), set()
+    for n in lines:
+        box = line_box(browser, "%sL%d" % (prefix, n))
+        x, y = int(box["right"]) - 3, int(box["y"])
+        if 0 <= y < height and 0 <= x < width:
+            seen.add(n)
+            if rows[y][x] != background:
+                marked.add(n)
+    return marked, seen
+
+
+def expect_marked(browser, prefix, want, around, what):
+    lines = range(max(1, min(want) - around), max(want) + around + 1)
+    marked, seen = marked_lines(browser, prefix, lines)
+    if not set(want) <= seen or len(seen) < len(want) + 1:
+        raise CheckFailed("%s: lines %s are not all in view (seen %s)" % (what, sorted(want), sorted(seen)))
+    if marked != set(want):
+        raise CheckFailed("%s: lines %s are marked, expected %s" % (what, sorted(marked), sorted(want)))
+
+
+def modern_page(quillmark, workdir, fixture, extra=()):
+    source = os.path.join(FIXTURES, fixture)
+    target = os.path.join(workdir, fixture)
+    shutil.copyfile(source, target)
+    proc = subprocess.run([quillmark, fixture, "page.html", "-modern", "-doc"] + list(extra), cwd=workdir,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if proc.returncode != 0:
+        raise CheckFailed("quillmark exited with %d" % proc.returncode)
+    return "file://" + os.path.join(workdir, "page.html")
+
+
+def check_line_links(quillmark, chromium, workdir):
+    url = modern_page(quillmark, workdir, "LedgerReport.java")
+    with Browser(chromium, CHROMIUM_FLAGS, BROWSER_TIMEOUT) as browser:
+        browser.window(640, 480)
+        browser.load(url)
+        box = line_box(browser, "L7")
+        browser.click(box["x"], box["y"])
+        hash_, target = browser.evaluate("[location.hash, (document.querySelector(':target') || {}).id]")
+        if hash_ != "#L7" or target != "L7":
+            raise CheckFailed("a click on number 7 gives the address %r, target %r" % (hash_, target))
+        expect_marked(browser, "", [7], 2, "after a click on 7")
+        box = line_box(browser, "L9")
+        browser.click(box["x"], box["y"], shift=True)
+        hash_ = browser.evaluate("location.hash")
+        if hash_ != "#L7-L9":
+            raise CheckFailed("a shift-click on number 9 after 7 gives the address %r" % hash_)
+        expect_marked(browser, "", [7, 8, 9], 2, "after a shift-click on 9")
+        # Typed in, or followed from another page.
+        browser.load(url + "#L3-L5")
+        expect_marked(browser, "", [3, 4, 5], 2, "at #L3-L5")
+        browser.load(url + "#L300-L302")
+        top = line_box(browser, "L300")["top"]
+        if not 0 <= top < 20:
+            raise CheckFailed("at #L300-L302 line 300 stands at %.0f px, not at the top" % top)
+        expect_marked(browser, "", [300, 301, 302], 2, "at #L300-L302")
+        # The number is not copied with the code, although it is now a link.
+        copied = browser.evaluate("(function () { var s = getSelection(); s.selectAllChildren("
+                                  "document.querySelector('pre')); return s.toString(); })()")
+    with open(os.path.join(FIXTURES, "LedgerReport.java"), encoding="utf-8") as f:
+        if copied.rstrip("\n") != f.read().rstrip("\n"):
+            raise CheckFailed("the copied code differs from the source")
+    return "click, shift-click, #L3-L5 and a range further down"
+
+
+def check_id_prefix(quillmark, chromium, workdir):
+    """Two fragments in one page, each with its own -id: a number links to its own line."""
+    css = subprocess.run([quillmark, "-css"], cwd=workdir, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=60).stdout
+    fragments = []
+    for prefix, fixture in (("one", "A.java"), ("two", "Modern.java")):
+        shutil.copyfile(os.path.join(FIXTURES, fixture), os.path.join(workdir, fixture))
+        fragments.append(subprocess.run([quillmark, fixture, "-", "-modern", "-id=" + prefix], cwd=workdir,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout)
+    page = os.path.join(workdir, "two.html")
+    with open(page, "wb") as f:
+        f.write(b'<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<title>two</title>\n<style>\n' + css
+                + b"</style>\n</head>\n<body>\n" + fragments[0] + b"<p>and</p>\n" + fragments[1]
+                + b"</body>\n</html>\n")
+    with Browser(chromium, CHROMIUM_FLAGS, BROWSER_TIMEOUT) as browser:
+        browser.window(640, 480)
+        browser.load("file://" + page)
+        ids = browser.evaluate("[].map.call(document.querySelectorAll('pre a[id]'), function (a) {"
+                               " return a.id + ' ' + a.getAttribute('href'); })")
+        want = ["one-L%d #one-L%d" % (n, n) for n in range(1, 6)] + ["two-L%d #two-L%d" % (n, n) for n in range(1, 25)]
+        if ids != want:
+            raise CheckFailed("anchors and links %r, expected %r" % (ids[:6], want[:6]))
+        box = line_box(browser, "two-L2")
+        browser.click(box["x"], box["y"])
+        hash_ = browser.evaluate("location.hash")
+        if hash_ != "#two-L2":
+            raise CheckFailed("a click on number 2 of the second fragment gives %r" % hash_)
+        expect_marked(browser, "two-", [2], 1, "after a click on two-L2")
+        browser.load("file://" + page + "#one-L2")
+        expect_marked(browser, "one-", [2], 1, "at #one-L2")
+    return "-id=one and -id=two in one page"
+
+
+def check_schemes(quillmark, chromium, workdir, keep):
+    """The page in both schemes: screenshots (kept in `keep` as light.png and dark.png when
+    given), and the dark one is dark and reads."""
+    url = modern_page(quillmark, workdir, "LedgerReport.java", ["-tab=4"])
+    shutil.copyfile(os.path.join(REPO, "examples", "Hello.java"), os.path.join(workdir, "Hello.java"))
+    subprocess.run([quillmark, "Hello.java", "hello.html", "-modern", "-doc", "-tab=4"], cwd=workdir,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    looks = {}
+    with Browser(chromium, CHROMIUM_FLAGS, BROWSER_TIMEOUT) as browser:
+        for scheme in ("light", "dark"):
+            browser.media(scheme)
+            browser.window(640, 420)
+            browser.load("file://" + os.path.join(workdir, "hello.html"))
+            shot = browser.screenshot()
+            if keep:
+                with open(os.path.join(keep, scheme + ".png"), "wb") as f:
+                    f.write(shot)
+            browser.load(url)
+            looks[scheme] = browser.evaluate("""(function () {
+  var pre = document.querySelector("pre"), out = {background: getComputedStyle(pre).backgroundColor,
+      text: getComputedStyle(pre).color, page: getComputedStyle(document.body).backgroundColor};
+  ["k", "t", "s", "c", "n"].forEach(function (k) {
+    var e = pre.querySelector("span." + k); if (e) out[k] = getComputedStyle(e).color; });
+  return out; })()""")
+            _, _, rows = png_pixels(shot)
+            looks[scheme]["corner"] = rows[-2][-2]
+    light, dark = looks["light"], looks["dark"]
+    if css_luminance(light["background"]) < 0.9 or css_luminance(dark["background"]) > 0.05:
+        raise CheckFailed("backgrounds %s (light) and %s (dark)" % (light["background"], dark["background"]))
+    if css_luminance("rgb%r" % (dark["corner"],)) > 0.05:
+        raise CheckFailed("the dark page shows %r in its corner" % (dark["corner"],))
+    for kind in ("k", "t", "s", "c", "n", "text"):
+        if kind not in dark:
+            continue
+        if dark[kind] == light[kind]:
+            raise CheckFailed("%s has the same colour %s in both schemes" % (kind, dark[kind]))
+        if contrast_ratio(dark[kind], dark["background"]) < 4.5:
+            raise CheckFailed("%s %s on %s in the dark scheme: %.2f:1" % (
+                kind, dark[kind], dark["background"], contrast_ratio(dark[kind], dark["background"])))
+    return "light and dark screenshots%s" % (" in " + keep if keep else " (not kept)")
+
+
+def check_print(quillmark, chromium, workdir):
+    """Printed: colours read on white, numbers hang in the margin, long lines wrap clear of them."""
+    url = modern_page(quillmark, workdir, "LedgerReport.java", ["-tab=4"])
+    with Browser(chromium, CHROMIUM_FLAGS, BROWSER_TIMEOUT) as browser:
+        browser.media("dark", print_media=True)
+        browser.window(480, 480)
+        browser.load(url)
+        shown = browser.evaluate("""(function () {
+  var pre = document.querySelector("pre"), out = {background: getComputedStyle(pre).backgroundColor, wrapped: null};
+  out.colours = [].map.call(pre.querySelectorAll("span"), function (e) { return getComputedStyle(e).color; });
+  var anchors = pre.querySelectorAll("a[id]");
+  for (var i = 0; i + 1 < anchors.length && !out.wrapped; ++i) {
+    var range = document.createRange();
+    range.setStartAfter(anchors[i]); range.setEndBefore(anchors[i + 1]);
+    var rects = [].filter.call(range.getClientRects(), function (r) { return r.width > 0; });
+    var tops = rects.map(function (r) { return Math.round(r.top); });
+    if (new Set(tops).size > 1) {
+      var first = Math.min.apply(null, tops), last = Math.max.apply(null, tops);
+      var left = function (t) { return Math.min.apply(null, rects.filter(function (r) {
+          return Math.round(r.top) === t; }).map(function (r) { return r.left; })); };
+      var middle = function (t) { var r = rects.filter(function (r) { return Math.round(r.top) === t; })[0];
+          return (r.top + r.bottom) / 2; };
+      out.wrapped = {line: i + 1, codeLeft: left(first), nextLeft: left(last), firstY: middle(first),
+                     nextY: middle(last), preLeft: pre.getBoundingClientRect().left};
+    }
+  }
+  return out; })()""")
+        shot = browser.screenshot()
+    if shown["background"] != "rgb(255, 255, 255)":
+        raise CheckFailed("printed on %s, not white" % shown["background"])
+    wrapped = shown["wrapped"]
+    if wrapped is None:
+        raise CheckFailed("no long line wraps in print")
+    if abs(wrapped["nextLeft"] - wrapped["codeLeft"]) > 1:
+        raise CheckFailed("line %d: code at %.0f px, its continuation at %.0f px" % (
+            wrapped["line"], wrapped["codeLeft"], wrapped["nextLeft"]))
+    # The number is drawn left of the code on its line, and nothing left of the code on
+    # the continuation.
+    _, _, rows = png_pixels(shot)
+    margin = range(int(wrapped["preLeft"]), int(wrapped["codeLeft"]) - 1)
+    ink = [sum(1 for x in margin if rows[int(wrapped[y])][x] != (255, 255, 255)) for y in ("firstY", "nextY")]
+    if ink[0] == 0 or ink[1] != 0:
+        raise CheckFailed("line %d: %d pixels drawn left of the code, %d left of its continuation" % (
+            wrapped["line"], ink[0], ink[1]))
+    white = "rgb(255, 255, 255)"
+    faint = sorted({c for c in shown["colours"] if contrast_ratio(c, white) < 4.5})
+    if faint:
+        raise CheckFailed("colours that do not read on white in print: %s" % ", ".join(faint))
+    return "line %d wraps clear of its number" % wrapped["line"]
+
+
+def css_luminance(css):
+    """The WCAG relative luminance of an "rgb(r, g, b)" colour."""
+    lin = [(v / 255 / 12.92) if v / 255 <= 0.04045 else ((v / 255 + 0.055) / 1.055) ** 2.4
+           for v in (int(x) for x in re.findall(r"\d+", css)[:3])]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def contrast_ratio(a, b):
+    la, lb = sorted((css_luminance(a), css_luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quillmark", default=os.environ.get(
@@ -468,7 +699,10 @@ def main():
                         help="also save a screenshot of examples/Hello.java here")
     parser.add_argument("--screenshot-modern", metavar="PNG",
                         help="also save a screenshot of examples/Hello.java with -modern here")
+    parser.add_argument("--scheme-screenshots", metavar="DIR",
+                        help="keep the screenshots of the light and the dark scheme in DIR")
     parser.add_argument("--keep", metavar="DIR", help="keep the converted pages in DIR")
+    parser.add_argument("-k", default="", help="run only the checks whose name holds this")
     args = parser.parse_args()
 
     chromium = find_chromium(args.chromium)
@@ -483,6 +717,13 @@ def main():
     jobs = [(case[0], lambda d, c=case: check_case(quillmark, chromium, c, d)) for case in CASES]
     jobs += [(case[0], lambda d, c=case: check_modern_case(quillmark, chromium, c, d))
              for case in MODERN_CASES]
+    jobs += [
+        ("-modern line links and ranges", lambda d: check_line_links(quillmark, chromium, d)),
+        ("-modern fragments with -id prefixes", lambda d: check_id_prefix(quillmark, chromium, d)),
+        ("-modern light and dark schemes",
+         lambda d: check_schemes(quillmark, chromium, d, args.scheme_screenshots)),
+        ("-modern printed", lambda d: check_print(quillmark, chromium, d)),
+    ]
     if args.screenshot:
         jobs.append(("screenshot of examples/Hello.java",
                      lambda d: screenshot(quillmark, chromium, args.screenshot, d)))
@@ -491,13 +732,14 @@ def main():
                      lambda d: screenshot(quillmark, chromium, args.screenshot_modern, d, True)))
 
     passed = failed = 0
+    jobs = [(name, job) for name, job in jobs if args.k in name]
     for index, (name, job) in enumerate(jobs):
         workdir = tempfile.mkdtemp(prefix="quillmark-browser-")
         try:
             detail = job(workdir)
             print("ok - %s (%s)" % (name, detail))
             passed += 1
-        except (CheckFailed, subprocess.TimeoutExpired, OSError) as e:
+        except (CheckFailed, DevToolsError, subprocess.TimeoutExpired, OSError) as e:
             print("not ok - %s: %s" % (name, e))
             failed += 1
         finally:
