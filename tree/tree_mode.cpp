@@ -192,7 +192,7 @@ int usageError(const char* what, const char* name) {
     message(what);
     if (name != nullptr) {
         message(" ");
-        message(name);
+        messageEcho(name);
     }
     messageLine("");
     return kExitFileError;
@@ -244,7 +244,7 @@ private:
     void finish();
     void fail(const char* what, const std::string& name) {
         message(what);
-        say(name);
+        messageEchoLine(Text(name.data(), name.size()));
         status_ = kExitFileError;
     }
     std::string sourceName(const SourceFile& file) const { return nameIn(source_, file.path); }
@@ -720,7 +720,7 @@ int runTree(const char* srcdir, const char* outdir) {
         fs::create_directories(outdir, error);
         if (error || ::stat(outdir, &st) != 0 || !S_ISDIR(st.st_mode)) {
             message("Error in creating ");
-            messageLine(outdir);
+            messageEchoLine(outdir);
             return kExitFileError;
         }
     }
