@@ -2,24 +2,43 @@
 
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "emit/emitter_set.h"
+#include "emit/utf8_text.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 
 const char* const modernFragmentClass = "qm";
-const char* const modernLinePrefix = "<a id=L{n}></a>";
+const char* const modernLinePrefix = "<a id=L{n} href=#L{n}></a>";
+
+std::string modernLinePattern(const char* prefix) {
+    if (prefix == nullptr) return modernLinePrefix;
+    std::string id = std::string(prefix) + "-L{n}";
+    return "<a id=" + id + " href=#" + id + "></a>";
+}
+
+bool modernPageIsUtf8() {
+    if (documentCharset == nullptr) return true;
+    // The labels of UTF-8 in the Encoding Standard, which browsers go by.
+    for (const char* label : {"utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "x-unicode20utf8"})
+        if (strcasecmp(documentCharset, label) == 0) return true;
+    return false;
+}
 
 namespace {
 
 // What a byte needs besides a copy: 1 for the markup characters, 2 for a tab, 3 for the
-// controls HTML5 forbids in text. A tab is copied when tabWidth keeps tabs.
+// controls HTML5 forbids in text, 4 for the bytes from 0x80 on in a UTF-8 page (their
+// sequence is looked at). A tab is copied when tabWidth keeps tabs.
+constexpr unsigned char kHighByte = 4;
 struct SpecialBytes {
     unsigned char of[256] = {};
-    constexpr explicit SpecialBytes(bool tabsExpanded) {
+    constexpr SpecialBytes(bool tabsExpanded, bool utf8) {
+        for (int c = 0x80; c < 0x100; ++c) of[c] = utf8 ? kHighByte : 0;
         for (int c = 0; c < 0x20; ++c) of[c] = 3;
         of[unsigned('\t')] = tabsExpanded ? 2 : 0;
         of[unsigned('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
@@ -31,13 +50,26 @@ struct SpecialBytes {
         of[unsigned('>')] = 1;
     }
 };
-constexpr SpecialBytes kTabsKept(false);
-constexpr SpecialBytes kTabsExpanded(true);
+constexpr SpecialBytes kTabsKept(false, false), kTabsExpanded(true, false);
+constexpr SpecialBytes kTabsKeptUtf8(false, true), kTabsExpandedUtf8(true, true);
+
+// How the text of one page is written: the table, and `high`, 0xFFFF when the bytes from
+// 0x80 on are candidates (a UTF-8 page), else 0.
+struct TextRules {
+    const unsigned char* special;
+    unsigned high;
+};
+
+TextRules textRules(bool utf8) {
+    if (utf8) return {tabWidth == 0 ? kTabsKeptUtf8.of : kTabsExpandedUtf8.of, 0xFFFF};
+    return {tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of, 0};
+}
 
 #if defined(__SSE2__)
 // Bit i set: byte i of the sixteen at p may need more than a copy (a control below
-// 0x20, DEL, "&", "<" or ">"); the table then says whether it does.
-inline unsigned candidates(const char* p) {
+// 0x20, DEL, "&", "<" or ">", and in a UTF-8 page a byte from 0x80 on, whose bits
+// `high` lets through); the table then says whether it does.
+inline unsigned candidates(const char* p, unsigned high) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i lastControl = _mm_set1_epi8(0x1F);
     __m128i found = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
@@ -46,7 +78,7 @@ inline unsigned candidates(const char* p) {
     // '<' and '>' differ in bit 1 only.
     found = _mm_or_si128(found,
                          _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
-    return static_cast<unsigned>(_mm_movemask_epi8(found));
+    return static_cast<unsigned>(_mm_movemask_epi8(found)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
 }
 
 // The first byte from `at` on whose bit is set in `bits` and that the table marks, or null.
@@ -61,12 +93,13 @@ inline const char* firstMarked(const char* at, std::uint32_t bits, const unsigne
 
 // The first byte of [p, end) that needs more than a copy, or end. [begin, end) is the
 // whole piece: a tail shorter than sixteen bytes is tested with the last sixteen of it.
-inline const char* nextSpecial(const char* begin, const char* p, const char* end, const unsigned char* special) {
+inline const char* nextSpecial(const char* begin, const char* p, const char* end, TextRules rules) {
+    const unsigned char* special = rules.special;
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16)
-        if (const char* c = firstMarked(p, candidates(p), special)) return c;
+        if (const char* c = firstMarked(p, candidates(p, rules.high), special)) return c;
     if (p < end && end - begin >= 16) {
-        const char* c = firstMarked(p, candidates(end - 16) >> (16 - (end - p)), special);
+        const char* c = firstMarked(p, candidates(end - 16, rules.high) >> (16 - (end - p)), special);
         return c != nullptr ? c : end;
     }
 #else
@@ -98,19 +131,42 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
 const char spanEnd[OutputStream::kReadAhead] = "</span>";
 constexpr std::size_t kSpanEnd = 7;
 
-inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of; }
+// Text that may hold any byte: the bytes from 0x80 on through `utf8` (in a UTF-8 page),
+// which may hold a character cut by the end when `mayHold`.
+void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, bool mayHold) {
+    const unsigned char* special = rules.special;
+    const char* p = text.data;
+    const char* end = p + text.size;
+    for (;;) {
+        const char* run = p;
+        p = nextSpecial(text.data, p, end, rules);
+        out.write(run, static_cast<std::size_t>(p - run));
+        if (p == end) return;
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (special[c] == kHighByte) {
+            p = utf8.write(out, p, end, mayHold);
+            if (p == end) return;
+        } else {
+            writeSpecial(out, c, special[c]);
+            ++p;
+        }
+    }
+}
 
 static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
 
 // Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
-inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
+inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
+                          bool mayHold) {
 #if defined(__SSE2__)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
+    const unsigned char* special = rules.special;
     const char* end = text + size;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(end - text);
-        std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
+        std::uint32_t bits =
+            candidates(text, rules.high) | static_cast<std::uint32_t>(candidates(text + 16, rules.high)) << 16;
         if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
         const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
         if (c == nullptr) {
@@ -121,13 +177,16 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
         }
         out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
         unsigned char b = static_cast<unsigned char>(*c);
-        writeSpecial(out, b, special[b]);
-        text = c + 1;
+        if (special[b] == kHighByte) {
+            text = utf8.write(out, c, end, mayHold);
+        } else {
+            writeSpecial(out, b, special[b]);
+            text = c + 1;
+        }
         if (text == end) return;
     }
 #else
-    (void)special;
-    writeModernTextTo(out, Text(text, size));
+    writeText(out, Text(text, size), rules, utf8, mayHold);
 #endif
 }
 
@@ -136,28 +195,19 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
 void writeModernText(Text text) { writeModernTextTo(*outputStream, text); }
 
 void writeModernTextTo(OutputStream& out, Text text) {
-    const unsigned char* special = specialBytes();
-    const char* p = text.data;
-    const char* end = p + text.size;
-    for (;;) {
-        const char* run = p;
-        p = nextSpecial(text.data, p, end, special);
-        out.write(run, static_cast<std::size_t>(p - run));
-        if (p == end) return;
-        unsigned char c = static_cast<unsigned char>(*p++);
-        writeSpecial(out, c, special[c]);
-    }
+    Utf8Writer whole;
+    writeText(out, text, textRules(modernPageIsUtf8()), whole, false);
 }
 
 ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
 
-ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out) {
+ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out), utf8Page_(modernPageIsUtf8()) {
     for (int kind = 0; kind < kStyledKinds; ++kind) {
         std::memset(spanTags_[kind], 0, kPadded);
         std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
         spanTags_[kind][kSpanTag - 2] = kKinds[kind].className;
     }
-    setLinePrefix(modernLinePrefix);
+    setLinePrefix(modernLinePattern(idPrefix).c_str());
 }
 
 void ModernHtmlWriter::begin() {
@@ -169,6 +219,9 @@ void ModernHtmlWriter::begin() {
 
 void ModernHtmlWriter::end() {
     OutputStream& out = out_;
+    utf8_.settle(out);
+    // An empty input is one empty line, as an editor shows it (and a <code> is never empty).
+    if (lineNumber_ == 0) startLine();
     if (linkOpen_) out.write("</a>", 4);
     if (spanOpen_) out.write(spanEnd, kSpanEnd);
     spanOpen_ = linkOpen_ = false;
@@ -245,7 +298,7 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
         const ModernLink& link = (*links_)[nextLink_];
         std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
         if (to < at) to = at;  // a link that begins before the span is opened at its start
-        writeModernTextTo(out_, Text(text, static_cast<std::size_t>(to - at)));
+        writeText(out_, Text(text, static_cast<std::size_t>(to - at)), textRules(utf8Page_), utf8_, false);
         text += to - at;
         at = to;
         if (linkOpen_) {
@@ -261,11 +314,33 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
             linkEventAt_ = link.offset + link.length - 1;
         }
     }
-    writeModernTextTo(out_, Text(text, static_cast<std::size_t>(end - at)));
+    writeText(out_, Text(text, static_cast<std::size_t>(end - at)), textRules(utf8Page_), utf8_, false);
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
     if (count == 0) return;
+    if (utf8_.holding()) {
+        // The last block ended inside a character. Its rest begins this block when the
+        // text goes on (the same token, or plain text after plain text): written now,
+        // and the first span then begins after it.
+        const TokenSpan& first = spans[0];
+        bool goesOn = spanOpen_ ? !first.starts
+                                : first.kind == TokenKind::identifier || first.kind == TokenKind::plain;
+        if (!goesOn) {
+            utf8_.settle(out_);
+        } else {
+            const char* from = base + first.offset;
+            const char* after = utf8_.resume(out_, from, from + first.length, count == 1);
+            if (after != from) {
+                TokenSpan rest = first;
+                rest.offset += static_cast<std::uint32_t>(after - from);
+                rest.length -= static_cast<std::uint32_t>(after - from);
+                if (rest.length != 0) take(base, at, &rest, 1);
+                take(base, at, spans + 1, count - 1);
+                return;
+            }
+        }
+    }
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
         out_.writeReadable(Text(spanEnd, kSpanEnd));
@@ -283,18 +358,22 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
                       static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
                   "identifiers and plain text follow the styled kinds");
     OutputStream& out = out_;
-    const unsigned char* special = specialBytes();
+    const TextRules rules = textRules(utf8Page_);
+    const unsigned char* special = rules.special;
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
     // Identifiers and plain text look the same: a stretch of them is written as one
     // piece when the span after it comes. Bytes before `done` are written.
-    const char* done = base;
+    const char* done = base + spans[0].offset;
+    // Only the text that ends the block may end with a character cut short, which the
+    // next block may go on with.
+    const char* blockEnd = base + spans[count - 1].offset + spans[count - 1].length;
     // One span that is more than plain text (or that a link tag falls in).
     auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
         const TokenSpan& span = spans[i];
         const char* text = base + span.offset;
         if (!lineStarted_) startLine();
-        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
+        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), rules, utf8_, false);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
             if (i + 1 != count && !out.flushLines) {
@@ -324,7 +403,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         const char* tag = spanTags_[static_cast<int>(span.kind)];
         if (i + 1 == count) {
             if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-            writeSpanText(out, text, span.length, special);
+            writeSpanText(out, text, span.length, rules, utf8_, true);
             spanOpen_ = true;
             return;
         }
@@ -332,7 +411,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         if (!spanOpen_ && span.length <= 16) {
             // Keywords, numbers, short literals: the start tag, the text and the end tag
             // in one fixed-size copy when the text needs nothing but a copy.
-            std::uint32_t bits = candidates(text) & ((std::uint32_t{1} << span.length) - 1);
+            std::uint32_t bits = candidates(text, rules.high) & ((std::uint32_t{1} << span.length) - 1);
             if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
                 out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
                 return;
@@ -340,7 +419,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         }
 #endif
         if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-        writeSpanText(out, text, span.length, special);
+        writeSpanText(out, text, span.length, rules, utf8_, false);
         out.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     };
@@ -369,9 +448,8 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         for (; group < count; ++group)
             if (markedOf(group)) writeSpan(group, false);
     }
-    const char* end = base + spans[count - 1].offset + spans[count - 1].length;
-    if (end != done) {
+    if (blockEnd != done) {
         if (!lineStarted_) startLine();
-        writeSpanText(out, done, static_cast<std::size_t>(end - done), special);
+        writeSpanText(out, done, static_cast<std::size_t>(blockEnd - done), rules, utf8_, true);
     }
 }

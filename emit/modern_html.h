@@ -3,31 +3,43 @@
 // given its own): the lexer's tokens as <span class=...> with one-letter class
 // names, inside <pre class="qm"><code> ... </code></pre>.
 //
-// Every line of the HTML stands alone: it begins with its anchor, <a id=L12></a> (the
-// cheapest form that links with #L12 and can carry the gutter number as generated
-// content, which copy and paste leave out), and a token that goes on over a line end is
-// closed before it and reopened after the next line's anchor. No element is ever left
-// empty: a span is opened with the first byte of its text, so an empty line inside a
-// comment carries only its anchor.
+// Every line of the HTML stands alone: it begins with its anchor, <a id=L12
+// href=#L12></a> (the cheapest form that is the target of #L12, a link to it, and can
+// carry the gutter number as generated content, which copy and paste leave out), and a
+// token that goes on over a line end is closed before it and reopened after the next
+// line's anchor. No element is ever left empty: a span is opened with the first byte of
+// its text, so an empty line inside a comment carries only its anchor; an empty input is
+// one empty line.
 //
 // Text: "&", "<" and ">" become references; a tab follows tabWidth as in the default
 // mode; the bytes HTML5 forbids as text (C0 controls other than tab, line feed, form feed
 // and carriage return, and DEL) become a numeric reference to their Control Picture,
-// U+2400 + the byte (DEL: U+2421), which reads the same under any charset. Every other
-// byte is written as it stands, so UTF-8 passes through. Line ends are written as the
-// source has them; an HTML parser reads each one as a line feed.
+// U+2400 + the byte (DEL: U+2421), which reads the same under any charset. In a UTF-8
+// page what it may not hold (ill-formed sequences, C1 controls, noncharacters) becomes
+// U+FFFD (emit/utf8_text.h). Every other byte is written as it stands, so UTF-8 passes
+// through. Line ends are written as the source has them; an HTML parser reads each one
+// as a line feed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "emit/utf8_text.h"
 #include "scanner/token_stream.h"
 #include "support/text.h"
 
 /// The class of the fragment's <pre>.
 extern const char* const modernFragmentClass;
-/// What each line begins with, "{n}" standing for its number (see setLinePrefix).
+/// What each line begins with, "{n}" standing for its number (see setLinePrefix): its
+/// anchor, which is also the link to it.
 extern const char* const modernLinePrefix;
+/// The same with `prefix` (letters, digits, "-" and "_") and a "-" before each id
+/// ("<a id=P-L{n} href=#P-L{n}></a>"), or modernLinePrefix for null. A writer starts
+/// with the one of idPrefix.
+std::string modernLinePattern(const char* prefix);
+/// Whether the page is UTF-8 (documentCharset null, or one of the names of UTF-8): then
+/// its text holds no byte sequence a UTF-8 page may not hold (see emit/utf8_text.h).
+bool modernPageIsUtf8();
 
 class OutputStream;
 
@@ -103,6 +115,9 @@ private:
     char spanTags_[kStyledKinds][kPadded];
     bool lineStarted_ = false;
     bool spanOpen_ = false;  // the <span> of a token is written and not yet closed
+    // In a UTF-8 page, the start of a character that the end of the last block cut.
+    bool utf8Page_;
+    Utf8Writer utf8_;
     std::uint64_t lineNumber_ = 0;
     std::uint64_t nextWider_ = 1;  // the first line number with one digit more
     // Links: the next one, whether it is open, and the input offset of the last byte

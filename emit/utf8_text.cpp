@@ -47,7 +47,7 @@ Utf8Step utf8Step(const unsigned char* p, const unsigned char* end) {
     return {lead.length, !forbidden(p, lead.length)};
 }
 
-const char* Utf8Writer::write(OutputStream& out, const char* from, const char* stop) {
+const char* Utf8Writer::write(OutputStream& out, const char* from, const char* stop, bool mayHold) {
     const auto* p = reinterpret_cast<const unsigned char*>(from);
     const auto* end = reinterpret_cast<const unsigned char*>(stop);
     const unsigned char* run = p;  // allowed characters not yet written
@@ -58,9 +58,11 @@ const char* Utf8Writer::write(OutputStream& out, const char* from, const char* s
             continue;
         }
         out.write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (step.length == 0 && !mayHold) step.length = static_cast<unsigned>(end - p);
         if (step.length == 0) {
-            held_ = static_cast<unsigned>(end - p);
-            for (unsigned k = 0; k < held_; ++k) bytes_[k] = p[k];
+            // A cut sequence is shorter than its lead says, so three bytes at most.
+            held_ = 0;
+            for (held_ = 0; p + held_ < end && held_ < 3; ++held_) bytes_[held_] = p[held_];
             return stop;
         }
         out.write(kReplacementReference);
@@ -71,7 +73,7 @@ const char* Utf8Writer::write(OutputStream& out, const char* from, const char* s
     return reinterpret_cast<const char*>(p);
 }
 
-const char* Utf8Writer::resume(OutputStream& out, const char* from, const char* stop) {
+const char* Utf8Writer::resume(OutputStream& out, const char* from, const char* stop, bool mayHold) {
     const auto* p = reinterpret_cast<const unsigned char*>(from);
     const auto* end = reinterpret_cast<const unsigned char*>(stop);
     // The held bytes and as many of the new ones as a character can have.
@@ -80,6 +82,7 @@ const char* Utf8Writer::resume(OutputStream& out, const char* from, const char* 
     for (unsigned k = 0; k < held_; ++k) joined[k] = bytes_[k];
     while (size < 4 && p + taken < end) joined[size++] = p[taken++];
     Utf8Step step = utf8Step(joined, joined + size);
+    if (step.length == 0 && !mayHold) step.length = size;
     if (step.length == 0) {
         // Still cut short: the whole piece goes on with the character.
         for (unsigned k = 0; k < size; ++k) bytes_[k] = joined[k];

@@ -38,11 +38,13 @@ public:
     /// with resume().
     bool holding() const { return held_ != 0; }
     /// With something held: settles it with the bytes at p (a U+FFFD when they do not
-    /// go on with it) and returns the first byte of [p, end) not yet written.
-    const char* resume(OutputStream& out, const char* p, const char* end);
+    /// go on with it) and returns the first byte of [p, end) not yet written. When end
+    /// cuts it still, holds on if `mayHold`, else writes the U+FFFD.
+    const char* resume(OutputStream& out, const char* p, const char* end, bool mayHold);
     /// The run of bytes >= 0x80 from p (*p >= 0x80) as the rules say; returns the first
-    /// byte after it (below 0x80, or end). Holds a character cut by end.
-    const char* write(OutputStream& out, const char* p, const char* end);
+    /// byte after it (below 0x80, or end). A character cut by end is held if `mayHold`
+    /// (the next piece may go on with it), else one U+FFFD.
+    const char* write(OutputStream& out, const char* p, const char* end, bool mayHold);
     /// A held start of a character that did not go on: one U+FFFD. Before anything but
     /// text of the same stream is written.
     void settle(OutputStream& out);

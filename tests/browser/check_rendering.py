@@ -42,6 +42,10 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
 from devtools import Browser, DevToolsError, png_pixels  # noqa: E402
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+from token_kinds import styled_kinds  # noqa: E402
+
+CLASS_LETTERS = [kind.class_name for kind in styled_kinds()]
 from lexical_model import Style, expected_look, read_as_text, render, tab_text  # noqa: E402
 
 # Everything Chromium does on its own that would reach the network, off.
@@ -606,9 +610,9 @@ def check_schemes(quillmark, chromium, workdir, keep):
             looks[scheme] = browser.evaluate("""(function () {
   var pre = document.querySelector("pre"), out = {background: getComputedStyle(pre).backgroundColor,
       text: getComputedStyle(pre).color, page: getComputedStyle(document.body).backgroundColor};
-  ["k", "t", "s", "c", "n"].forEach(function (k) {
+  %s.forEach(function (k) {
     var e = pre.querySelector("span." + k); if (e) out[k] = getComputedStyle(e).color; });
-  return out; })()""")
+  return out; })()""" % json.dumps(CLASS_LETTERS))
             _, _, rows = png_pixels(shot)
             looks[scheme]["corner"] = rows[-2][-2]
     light, dark = looks["light"], looks["dark"]
@@ -616,7 +620,7 @@ def check_schemes(quillmark, chromium, workdir, keep):
         raise CheckFailed("backgrounds %s (light) and %s (dark)" % (light["background"], dark["background"]))
     if css_luminance("rgb%r" % (dark["corner"],)) > 0.05:
         raise CheckFailed("the dark page shows %r in its corner" % (dark["corner"],))
-    for kind in ("k", "t", "s", "c", "n", "text"):
+    for kind in CLASS_LETTERS + ["text"]:
         if kind not in dark:
             continue
         if dark[kind] == light[kind]:

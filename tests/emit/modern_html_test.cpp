@@ -9,6 +9,7 @@
 #include "emit/modern_document.h"
 #include "scanner/modern_lexer.h"
 #include "support/test_io.h"
+#include "support/utf8_model.h"
 
 namespace {
 
@@ -72,25 +73,34 @@ struct SinkCase {
 
 TEST(ModernHtml, Cases) {
     const SinkCase cases[] = {
-        {"nothing, no line", "", ""},
-        {"a line without its end", "a", "<a id=L1></a>a"},
-        {"an empty last line has no anchor", "a|", "<a id=L1></a>a\n"},
-        {"empty lines keep their anchors", "||", "<a id=L1></a>\n<a id=L2></a>\n"},
-        {"a token", "[kint] x|y", "<a id=L1></a><span class=k>int</span> x\n<a id=L2></a>y"},
-        {"adjacent tokens are two spans", "[tint][n1]", "<a id=L1></a><span class=t>int</span><span class=n>1</span>"},
-        {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1></a><span class=s>\"ab\"</span>"},
+        {"an empty input is one empty line", "", "<a id=L1 href=#L1></a>"},
+        {"a line without its end", "a", "<a id=L1 href=#L1></a>a"},
+        {"an empty last line has no anchor", "a|", "<a id=L1 href=#L1></a>a\n"},
+        {"empty lines keep their anchors", "||", "<a id=L1 href=#L1></a>\n<a id=L2 href=#L2></a>\n"},
+        {"a token", "[kint] x|y", "<a id=L1 href=#L1></a><span class=k>int</span> x\n<a id=L2 href=#L2></a>y"},
+        {"adjacent tokens are two spans", "[tint][n1]", "<a id=L1 href=#L1></a><span class=t>int</span><span class=n>1</span>"},
+        {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1 href=#L1></a><span class=s>\"ab\"</span>"},
         {"a token over lines is closed and reopened; an empty line inside stays empty", "[c/* a||  b */]",
-         "<a id=L1></a><span class=c>/* a</span>\n<a id=L2></a>\n<a id=L3></a><span class=c>  b */</span>"},
+         "<a id=L1 href=#L1></a><span class=c>/* a</span>\n<a id=L2 href=#L2></a>\n<a id=L3 href=#L3></a><span class=c>  b */</span>"},
         {"a token that ends at a line end leaves the next line plain", "[c// x]|y",
-         "<a id=L1></a><span class=c>// x</span>\n<a id=L2></a>y"},
-        {"markup characters", "a&b<c>d\"e'", "<a id=L1></a>a&amp;b&lt;c&gt;d\"e'"},
-        {"escaped inside tokens too", "[s\"<&>\"]", "<a id=L1></a><span class=s>\"&lt;&amp;&gt;\"</span>"},
+         "<a id=L1 href=#L1></a><span class=c>// x</span>\n<a id=L2 href=#L2></a>y"},
+        {"markup characters", "a&b<c>d\"e'", "<a id=L1 href=#L1></a>a&amp;b&lt;c&gt;d\"e'"},
+        {"escaped inside tokens too", "[s\"<&>\"]", "<a id=L1 href=#L1></a><span class=s>\"&lt;&amp;&gt;\"</span>"},
         {"forbidden controls as their pictures", std::string("\0\x01\x08\x0b\x0e\x1f\x7f", 7),
-         "<a id=L1></a>&#x2400;&#x2401;&#x2408;&#x240B;&#x240E;&#x241F;&#x2421;"},
-        {"tab and form feed stay", "\t\f", "<a id=L1></a>\t\f"},
-        {"UTF-8 and invalid bytes as they are", "\xc3\xa4\xe2\x82\xac\xff\xc3",
-         "<a id=L1></a>\xc3\xa4\xe2\x82\xac\xff\xc3"},
-        {"terminators as they stand", "a~b^c|", "<a id=L1></a>a\r\n<a id=L2></a>b\r<a id=L3></a>c\n"},
+         "<a id=L1 href=#L1></a>&#x2400;&#x2401;&#x2408;&#x240B;&#x240E;&#x241F;&#x2421;"},
+        {"tab and form feed stay", "\t\f", "<a id=L1 href=#L1></a>\t\f"},
+        {"UTF-8 as it is, what a UTF-8 page may not hold as U+FFFD", "\xc3\xa4\xe2\x82\xac\xff\xc3",
+         "<a id=L1 href=#L1></a>\xc3\xa4\xe2\x82\xac&#xFFFD;&#xFFFD;"},
+        {"a character cut between blocks, in a token", "[c\xe2`\x82\xac]",
+         "<a id=L1 href=#L1></a><span class=c>\xe2\x82\xac</span>"},
+        {"a character cut between blocks, in plain text", "a\xf0\x9f`\x99`\x82" "b",
+         "<a id=L1 href=#L1></a>a\xf0\x9f\x99\x82" "b"},
+        {"a cut character that a new token breaks off", "[c\xe2]`[s\x82]",
+         "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span><span class=s>&#xFFFD;</span>"},
+        {"a cut character that a line end breaks off", "[c\xe2`]|",
+         "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span>\n"},
+        {"a cut character at the end", "a\xe2\x82", "<a id=L1 href=#L1></a>a&#xFFFD;"},
+        {"terminators as they stand", "a~b^c|", "<a id=L1 href=#L1></a>a\r\n<a id=L2 href=#L2></a>b\r<a id=L3 href=#L3></a>c\n"},
     };
     for (const SinkCase& c : cases) EXPECT_EQ(render(c.script), c.html) << c.name;
 }
@@ -115,13 +125,33 @@ std::string naiveText(const std::string& text, int tabs) {
     return out;
 }
 
+// The same in a UTF-8 page, where what it may not hold becomes U+FFFD: each run of bytes
+// from 0x80 on is taken as a whole (a byte below 0x80 ends every sequence).
+std::string naivePageText(const std::string& text, int tabs, bool utf8) {
+    if (!utf8) return naiveText(text, tabs);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) ++j;
+        if (j == i) ++j;
+        std::string piece = text.substr(i, j - i);
+        out += static_cast<unsigned char>(piece[0]) >= 0x80 ? utf8PageText(piece) : naiveText(piece, tabs);
+        i = j;
+    }
+    return out;
+}
+
 // Pieces of every length up to three blocks of the fast scan, with one byte of every
-// kind at every position among ordinary and high bytes, agree with the naive rules.
+// kind at every position among ordinary and high bytes, agree with the naive rules, in a
+// UTF-8 page and in one of another charset.
 TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
-    const std::string fillers[] = {"a", "\xc3\xa4", " ", "\x80\xff"};
+    const std::string fillers[] = {"a", "\xc3\xa4", " ", "\x80\xff", "\xe2\x82\xac"};
     const unsigned char specials[] = {'&', '<', '>', '\t', 0, 1, 0x0b, 0x0c, 0x0d, 0x1f, 0x20, 0x7f, 0x80, 0xff, 'x'};
-    for (int tabs : {0, 2, -1}) {
+    for (int run = 0; run < 6; ++run) {
+        int tabs = run % 3 == 0 ? 0 : run % 3 == 1 ? 2 : -1;
+        bool utf8 = run < 3;
         HtmlCapture out(tabs);
+        documentCharset = utf8 ? nullptr : "iso-8859-1";
         for (const std::string& filler : fillers) {
             for (std::size_t length = 1; length <= 48; ++length) {
                 std::string base;
@@ -133,13 +163,15 @@ TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
                         piece[at] = static_cast<char>(special);
                         std::size_t before = out.text().size();
                         writeModernText(Text(piece.data(), piece.size()));
-                        ASSERT_EQ(out.text().substr(before), naiveText(piece, tabs))
-                            << "length " << length << ", byte " << int(special) << " at " << at << ", tabs " << tabs;
+                        ASSERT_EQ(out.text().substr(before), naivePageText(piece, tabs, utf8))
+                            << "length " << length << ", byte " << int(special) << " at " << at << ", tabs " << tabs
+                            << (utf8 ? "" : ", not UTF-8");
                     }
                 }
             }
         }
     }
+    documentCharset = nullptr;
 }
 
 // The whole path the program takes: the lexer, reading `chunk` bytes at a time, into
@@ -199,11 +231,11 @@ TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
                     body.replace(at, piece.size(), piece);
                     const std::string token = c.open + body + c.close;
                     const std::string input = token + c.after + "\nint y;";
-                    std::string html = "<a id=L1></a>";
+                    std::string html = "<a id=L1 href=#L1></a>";
                     if (c.className != 0) html += std::string("<span class=") + c.className + ">";
-                    html += naiveText(token, 0);
+                    html += naivePageText(token, 0, true);
                     if (c.className != 0) html += "</span>";
-                    html += naiveText(c.after, 0) + "\n<a id=L2></a><span class=t>int</span> y;";
+                    html += naivePageText(c.after, 0, true) + "\n<a id=L2 href=#L2></a><span class=t>int</span> y;";
                     for (std::size_t chunk : kReadSizes) {
                         ASSERT_EQ(convert(input, chunk), html)
                             << c.name << ", " << length << " bytes, " << testing::PrintToString(piece) << " at " << at
@@ -221,12 +253,12 @@ TEST(ModernHtml, ShortTokensAreEscaped) {
         const char* input;
         const char* html;
     } cases[] = {
-        {"char c = '<';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&lt;'</span>;"},
-        {"char c = '>';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&gt;'</span>;"},
-        {"char c = '&';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&amp;'</span>;"},
-        {"char c = '\x01';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&#x2401;'</span>;"},
-        {"i\x7fnt x;", "<a id=L1></a><span class=t>i&#x2421;nt</span> x;"},
-        {"x<y>z&w\x02;", "<a id=L1></a>x&lt;y&gt;z&amp;w&#x2402;;"},
+        {"char c = '<';", "<a id=L1 href=#L1></a><span class=t>char</span> c = <span class=s>'&lt;'</span>;"},
+        {"char c = '>';", "<a id=L1 href=#L1></a><span class=t>char</span> c = <span class=s>'&gt;'</span>;"},
+        {"char c = '&';", "<a id=L1 href=#L1></a><span class=t>char</span> c = <span class=s>'&amp;'</span>;"},
+        {"char c = '\x01';", "<a id=L1 href=#L1></a><span class=t>char</span> c = <span class=s>'&#x2401;'</span>;"},
+        {"i\x7fnt x;", "<a id=L1 href=#L1></a><span class=t>i&#x2421;nt</span> x;"},
+        {"x<y>z&w\x02;", "<a id=L1 href=#L1></a>x&lt;y&gt;z&amp;w&#x2402;;"},
     };
     for (const auto& c : cases)
         for (std::size_t chunk : kReadSizes)
@@ -244,9 +276,9 @@ TEST(ModernHtml, LinksWrapExactlyTheirBytes) {
         {at("a.Foo") + 2, 3, "#L1"},        // the name in an annotation
     };
     const std::string html =
-        "<a id=L1></a><span class=k>class</span> <a href=\"#L1\">Foo</a> <span class=k>extends</span> "
+        "<a id=L1 href=#L1></a><span class=k>class</span> <a href=\"#L1\">Foo</a> <span class=k>extends</span> "
         "Bar&lt;<a href=\"a/B%20z.java.html#L7\">Baz</a>&gt; {\n"
-        "<a id=L2></a> <span class=t><a href=\"&quot;int&quot;\">int</a></span> n; "
+        "<a id=L2 href=#L2></a> <span class=t><a href=\"&quot;int&quot;\">int</a></span> n; "
         "<a href=\"L.html\">LongerThanTwelveBytes</a> m; <span class=a>@a.<a href=\"#L1\">Foo</a></span> }";
     for (std::size_t chunk : kReadSizes) EXPECT_EQ(convert(input, chunk, &links), html) << "reads of " << chunk;
     const std::vector<ModernLink> none;
@@ -268,8 +300,8 @@ TEST(ModernHtml, WritersWithStreamsOfTheirOwn) {
         outA.flush();
         outB.flush();
     }
-    EXPECT_EQ(a, "<a id=L1></a><span class=t>int</span>  &lt;a&gt;;\n</code></pre>\n");
-    EXPECT_EQ(b, "<a id=L1></a><span class=c>/* b  */</span></code></pre>\n");
+    EXPECT_EQ(a, "<a id=L1 href=#L1></a><span class=t>int</span>  &lt;a&gt;;\n</code></pre>\n");
+    EXPECT_EQ(b, "<a id=L1 href=#L1></a><span class=c>/* b  */</span></code></pre>\n");
     EXPECT_EQ(global.text(), "");
 }
 
@@ -285,14 +317,26 @@ TEST(ModernHtml, LinePrefixFromItsPattern) {
     EXPECT_EQ(convert("a\nb", 1 << 20, nullptr, "{n}:"), "1:a\n2:b");
 }
 
-TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1></a><span class=c>   </span>   "); }
+TEST(ModernHtml, IdPrefixGoesBeforeEveryIdAndLink) {
+    EXPECT_EQ(modernLinePattern(nullptr), modernLinePrefix);
+    idPrefix = "intro_2-b";
+    EXPECT_EQ(convert("a\n\nb", 1 << 20),
+              "<a id=intro_2-b-L1 href=#intro_2-b-L1></a>a\n<a id=intro_2-b-L2 href=#intro_2-b-L2></a>\n"
+              "<a id=intro_2-b-L3 href=#intro_2-b-L3></a>b");
+    idPrefix = nullptr;
+}
+
+TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1 href=#L1></a><span class=c>   </span>   "); }
 
 TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
     std::string script;
     for (int i = 0; i < 1001; ++i) script += '|';
     std::string html = render(script);
     std::string expected;
-    for (int i = 1; i <= 1001; ++i) expected += "<a id=L" + std::to_string(i) + "></a>\n";
+    for (int i = 1; i <= 1001; ++i) {
+        std::string n = std::to_string(i);
+        expected += "<a id=L" + n + " href=#L" + n + "></a>\n";
+    }
     EXPECT_EQ(html, expected);
 }
 
@@ -304,7 +348,7 @@ TEST(ModernHtml, FragmentFrame) {
     const TokenSpan span{0, 4, TokenKind::comment, true};
     writer.take(text.data(), 0, &span, 1);
     writer.end();
-    EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1></a><span class=c>/**/</span></code></pre>\n");
+    EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1 href=#L1></a><span class=c>/**/</span></code></pre>\n");
 }
 
 TEST(ModernHtml, StylesheetRulesFollowTheTags) {

@@ -17,6 +17,7 @@ starts with its anchor and closes every span it opens.
 """
 
 import argparse
+import codecs
 import os
 import pathlib
 import random
@@ -26,6 +27,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from e2e_harness import Scratch, compare_bytes, compare_trees, first_difference, program_env, run_process, snapshot  # noqa: E402
 from java_words import KEYWORDS, TYPE_NAMES  # noqa: E402
+from token_kinds import styled_kinds  # noqa: E402
 
 TIMEOUT = 300  # seconds; only guards against a hang (10 MB cases under sanitizers)
 
@@ -96,20 +98,35 @@ def stopped(java):
 
 MODERN_HEAD = b'<pre class="qm"><code>'
 MODERN_FOOT = b"</code></pre>\n"
-MODERN_TAG = re.compile(rb"<span class=[ktscna]>|</span>|<a id=L[1-9][0-9]*></a>")
+MODERN_CLASSES = "".join(kind.class_name for kind in styled_kinds()).encode()
+MODERN_TAG = re.compile(rb"<span class=[" + MODERN_CLASSES + rb"]>|</span>|<a id=L([1-9][0-9]*) href=#L\1></a>")
 LINE_END = re.compile(rb"\r\n|\r|\n")
 
 
-def modern_text(java, tab=0):
+codecs.register_error("quillmark-mark", lambda error: ("\udfff", error.end))
+# What -modern writes for a character of the input other than itself, in a UTF-8 page.
+# Python's own decoder finds the ill-formed stretches: a lone surrogate marks each
+# (well-formed UTF-8 never gives one); they, the C1 controls and the noncharacters are U+FFFD.
+ESCAPES = {"&": "&amp;", "<": "&lt;", ">": "&gt;", "\x7f": "&#x2421;"}
+ESCAPES.update({chr(c): "&#x24%02X;" % c for c in list(range(0, 9)) + [0x0b] + list(range(0x0e, 0x20))})
+NOT_IN_HTML = [chr(c) for c in list(range(0x80, 0xA0)) + list(range(0xFDD0, 0xFDF0))] + [
+    chr(plane << 16 | low) for plane in range(17) for low in (0xFFFE, 0xFFFF)] + ["\udfff"]
+ESCAPES.update({ch: "&#xFFFD;" for ch in NOT_IN_HTML})
+SPECIAL = re.compile("|".join(re.escape(ch) for ch in ESCAPES))
+
+
+def modern_text(java, tab=0, utf8=True):
     """The input as -modern must write it: every byte, markup characters escaped, the
-    controls HTML forbids as their pictures, tabs as -tab says."""
-    out = java.replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
-    for c in list(range(0, 9)) + [0x0b] + list(range(0x0e, 0x20)) + [0x7f]:
-        out = out.replace(bytes([c]), b"&#x24%02X;" % (0x21 if c == 0x7f else c))
-    return out.replace(b"\t", b"\t" if tab == 0 else b" " * max(tab, 0))
+    controls HTML forbids as their pictures, what a UTF-8 page may not hold as U+FFFD
+    (in a page of another charset every other byte as it is), tabs as -tab says."""
+    decoded = java.decode("utf-8", errors="quillmark-mark") if utf8 else java.decode("latin-1")
+    text = SPECIAL.sub(lambda m: ESCAPES[m.group(0)] if utf8 or ord(m.group(0)) < 0x80 else m.group(0), decoded)
+    if not utf8:
+        return text.replace("\t", "\t" if tab == 0 else " " * max(tab, 0)).encode("latin-1")
+    return text.replace("\t", "\t" if tab == 0 else " " * max(tab, 0)).encode("utf-8")
 
 
-def modern_converted(java, tab=0):
+def modern_converted(java, tab=0, utf8=True):
     """A -modern conversion: the frame; each line starts with its own anchor, its spans
     open and close in turn and none is left open at its end; without the tags, the input."""
     def check(html):
@@ -120,13 +137,13 @@ def modern_converted(java, tab=0):
         if b"<" in got:
             at = got.index(b"<")
             raise AssertionError("a '<' that starts no tag of -modern: %r" % got[max(0, at - 40):at + 40])
-        want = modern_text(java, tab)
+        want = modern_text(java, tab, utf8)
         assert got == want, "text differs at byte %d" % first_difference(got, want)
         lines = LINE_END.split(body)
         if lines and lines[-1] == b"":
             lines.pop()
         for number, line in enumerate(lines, 1):
-            anchor = b"<a id=L%d></a>" % number
+            anchor = b"<a id=L%d href=#L%d></a>" % (number, number)
             assert line.startswith(anchor), "line %d does not start with its anchor: %r" % (number, line[:40])
             tags = [m.group(0) for m in MODERN_TAG.finditer(line, len(anchor))]
             opens = tags[0::2]
@@ -145,9 +162,9 @@ def conversion(name, java, **kw):
     return Case(name, java, converted(java, _tab(kw)), stderr_for(NO_TAGS, DONE), **kw)
 
 
-def modern(name, java, tab=0):
-    args = ["-modern"] + (["-tab=%d" % tab] if tab else [])
-    return Case(name, java, modern_converted(java, tab), stderr_for(NO_TAGS, DONE), args=args)
+def modern(name, java, tab=0, charset=None):
+    args = ["-modern"] + (["-tab=%d" % tab] if tab else []) + (["-charset=" + charset] if charset else [])
+    return Case(name, java, modern_converted(java, tab, charset is None), stderr_for(NO_TAGS, DONE), args=args)
 
 
 def too_large(name, java, html=None):
@@ -238,6 +255,10 @@ def cases():
         modern("modern-random-bytes", random_bytes),
         modern("modern-all-256-byte-values", every_byte),
         modern("modern-all-256-byte-values-tab-3", every_byte, tab=3),
+        modern("modern-random-bytes-latin-1-page", random_bytes, charset="iso-8859-1"),
+        modern("modern-all-256-byte-values-latin-1-page", every_byte, charset="iso-8859-1"),
+        modern("modern-every-lead-byte-with-every-continuation", bytes(
+            x for lead in range(0xC0, 0x100) for c in range(0x80, 0xC0) for x in (lead, c, c, c, 0x20))),
         modern("modern-10mb-without-line-feed", plain_line),
         modern("modern-10mb-without-line-feed-after-open-comment", b"/*" + plain_line),
         modern("modern-10mb-string-without-line-feed", b'"' + plain_line),

@@ -1,7 +1,7 @@
 """What a `quillmark -modern` fragment shows: the source text and its spans, read back.
 
 The fragment is `<pre class="qm"><code>` ... `</code></pre>`; inside it, each line begins
-with `<a id=LN></a>`, each token piece is `<span class=X>` ... `</span>`, `&`, `<` and `>`
+with `<a id=LN href=#LN></a>` (an empty input is one empty line), each token piece is `<span class=X>` ... `</span>`, `&`, `<` and `>`
 are `&amp;`, `&lt;` and `&gt;`, and the control characters HTML forbids are the Control
 Pictures `&#x2400;` ... `&#x241F;`, `&#x2421;`. Every other byte stands as it is. A token
 over several lines is a piece on each line; an empty line inside it has none.
@@ -15,7 +15,7 @@ KIND_OF_CLASS = {b"k": "keyword", b"t": "type", b"s": "string", b"c": "comment",
 PAGE_KINDS = set(KIND_OF_CLASS.values()) - {"annotation"}
 PREFIX = b'<pre class="qm"><code>'
 SUFFIX = b"</code></pre>\n"
-MARKUP = re.compile(rb"<a id=L(\d+)></a>|<span class=([a-z]+)>|</span>|&(lt|gt|amp|#x24([0-9A-Fa-f]{2}));|[<&]")
+MARKUP = re.compile(rb"<a id=L(\d+) href=#L\1></a>|<span class=([a-z]+)>|</span>|&(lt|gt|amp|#x24([0-9A-Fa-f]{2}));|[<&]")
 ENTITIES = {b"lt": b"<", b"gt": b">", b"amp": b"&"}
 
 
@@ -86,7 +86,7 @@ def read_page(page):
     for kind, start, end in pieces:
         if b"\n" in source[start:end] or b"\r" in source[start:end]:
             problems.append("a %s span over a line end at byte %d" % (kind, start))
-    starts = line_starts(source)
+    starts = line_starts(source) or [0]
     want = [(offset, number + 1) for number, offset in enumerate(starts)]
     if anchors != want:
         wrong = next((i for i, (a, w) in enumerate(zip(anchors, want)) if a != w), min(len(anchors), len(want)))
