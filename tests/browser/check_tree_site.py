@@ -6,8 +6,7 @@ Over the DevTools pipe (devtools.py), with real mouse clicks:
   * a use of a type is a link: clicked, it opens the declaring file's page at the line
     of the declaration, which is the page's target and marked;
   * on that page a line number clicked gives #L<n> and marks the line; a shift-click on
-    a second number gives the range (checked where the build's numbers are links);
-    #L3-L5 opened from outside marks three lines;
+    a second number gives the range; #L3-L5 opened from outside marks three lines;
   * the declared name leads to its "Used in" list at the page's foot, whose line links
     lead back to the use;
   * the filter box of the top index narrows types and files as one types, and a result
@@ -129,19 +128,17 @@ def check(quillmark, chromium, workdir):
             raise CheckFailed("after following the link the target is %r, not L7" % target)
         expect_marked(browser, "", [7], 2, "after following the link to Item")
 
-        # Line numbers: a click, a shift-click (where the numbers are links), a range typed in.
-        numbers_are_links = browser.evaluate("!!document.querySelector('pre.qm a[id][href]')")
-        if numbers_are_links:
-            box = line_box(browser, "L10")
-            browser.click(box["x"], box["y"])
-            if browser.evaluate("location.hash") != "#L10":
-                raise CheckFailed("a click on number 10 gives %r" % browser.evaluate("location.hash"))
-            expect_marked(browser, "", [10], 2, "after a click on 10")
-            box = line_box(browser, "L12")
-            browser.click(box["x"], box["y"], shift=True)
-            if browser.evaluate("location.hash") != "#L10-L12":
-                raise CheckFailed("a shift-click on 12 after 10 gives %r" % browser.evaluate("location.hash"))
-            expect_marked(browser, "", [10, 11, 12], 2, "after a shift-click on 12")
+        # Line numbers: a click, a shift-click, a range typed in.
+        box = line_box(browser, "L10")
+        browser.click(box["x"], box["y"])
+        if browser.evaluate("location.hash") != "#L10":
+            raise CheckFailed("a click on number 10 gives %r" % browser.evaluate("location.hash"))
+        expect_marked(browser, "", [10], 2, "after a click on 10")
+        box = line_box(browser, "L12")
+        browser.click(box["x"], box["y"], shift=True)
+        if browser.evaluate("location.hash") != "#L10-L12":
+            raise CheckFailed("a shift-click on 12 after 10 gives %r" % browser.evaluate("location.hash"))
+        expect_marked(browser, "", [10, 11, 12], 2, "after a shift-click on 12")
         item = "file://" + os.path.join(out, "shop/stock/Item.java.html")
         browser.load(item + "#L3-L5")
         expect_marked(browser, "", [3, 4, 5], 2, "at #L3-L5")
@@ -171,8 +168,7 @@ def check(quillmark, chromium, workdir):
             raise CheckFailed("the full listing still shows while the filter holds text")
         click_on(browser, "#qm-found a")
         wait_for_address(browser, "/shop/stock/Item.java.html#L8")
-    return "link followed, %s, a range, the uses list, the filter box" % (
-        "numbers clicked" if numbers_are_links else "numbers not links in this build (not clicked)")
+    return "link followed, numbers clicked, a range, the uses list, the filter box"
 
 
 def main():
