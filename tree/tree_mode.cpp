@@ -40,13 +40,19 @@ const char kTableName[] = "quillmark-tree.declarations";
 const char kSiteRevision[] = "quillmark tree site 1";
 
 // A link kept between the pass that finds it and the page: `length` bytes at `offset`,
-// on `line`, and the row of the table they stand for.
+// on `line`, and the row of the table they stand for; twelve bytes, as there may be
+// millions. A name longer than 255 bytes or a table of more than 16 million rows gets
+// no link (see fits).
 struct StoredLink {
     std::uint32_t offset;
-    std::uint32_t length;
-    std::uint32_t row;
+    std::uint32_t row : 24;
+    std::uint32_t length : 8;
     std::uint32_t line;
+    static bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t row) {
+        return offset <= UINT32_MAX && length < (1u << 8) && row < (1u << 24);
+    }
 };
+static_assert(sizeof(StoredLink) == 12, "a stored link takes twelve bytes");
 
 // A use as the declaration's page lists it: the file and line.
 struct UseSite {
@@ -380,8 +386,6 @@ void TreeRun::link() {
             LargeFileTurn turn(bytes.size());
             FileSummary summary = summarizeFile(bytes.data(), bytes.size());
             std::vector<Link> links = index.links(summary);
-            // Offsets are kept in 32 bits: a source of 4 GB gets no links.
-            if (bytes.size() > UINT32_MAX) links.clear();
             LineCounter lines(bytes.data(), bytes.size());
             HashBuilder hash;
             file.links.reserve(links.size());
@@ -391,17 +395,19 @@ void TreeRun::link() {
                 hash.add(link.length);
                 hash.add(row.file);
                 hash.add(row.line);
+                if (!StoredLink::fits(link.offset, link.length, link.target)) continue;
                 file.links.push_back(
-                    {static_cast<std::uint32_t>(link.offset), link.length, link.target, lines.lineOf(link.offset)});
+                    {static_cast<std::uint32_t>(link.offset), link.target, link.length, lines.lineOf(link.offset)});
             }
-            for (std::size_t j = 0; j < summary.types.size() && bytes.size() <= UINT32_MAX; ++j) {
+            for (std::size_t j = 0; j < summary.types.size(); ++j) {
                 const TypeDeclaration& type = summary.types[j];
                 if (type.name.empty()) continue;
                 std::string name = summary.qualifiedName(j);
                 for (std::uint32_t r : rowsOfFile_[i]) {
                     if (table_.rows[r].name != name || table_.rows[r].line != type.line) continue;
-                    file.declared.push_back(
-                        {static_cast<std::uint32_t>(type.offset), nameLength(bytes, type.offset), r, type.line});
+                    std::uint32_t length = nameLength(bytes, type.offset);
+                    if (StoredLink::fits(type.offset, length, r))
+                        file.declared.push_back({static_cast<std::uint32_t>(type.offset), r, length, type.line});
                     break;
                 }
             }
