@@ -24,7 +24,8 @@ std::string modernLinePattern(const char* prefix) {
 bool modernPageIsUtf8() {
     if (documentCharset == nullptr) return true;
     // The labels of UTF-8 in the Encoding Standard, which browsers go by.
-    for (const char* label : {"utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "x-unicode20utf8"})
+    for (const char* label :
+         {"utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "x-unicode20utf8"})
         if (strcasecmp(documentCharset, label) == 0) return true;
     return false;
 }
@@ -165,8 +166,8 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
     const char* end = text + size;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(end - text);
-        std::uint32_t bits =
-            candidates(text, rules.high) | static_cast<std::uint32_t>(candidates(text + 16, rules.high)) << 16;
+        std::uint32_t bits = candidates(text, rules.high) |
+                             static_cast<std::uint32_t>(candidates(text + 16, rules.high)) << 16;
         if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
         const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
         if (c == nullptr) {
@@ -324,8 +325,7 @@ void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan*
         // text goes on (the same token, or plain text after plain text): written now,
         // and the first span then begins after it.
         const TokenSpan& first = spans[0];
-        bool goesOn = spanOpen_ ? !first.starts
-                                : first.kind == TokenKind::identifier || first.kind == TokenKind::plain;
+        bool goesOn = spanOpen_ ? !first.starts : first.kind == TokenKind::identifier || first.kind == TokenKind::plain;
         if (!goesOn) {
             utf8_.settle(out_);
         } else {

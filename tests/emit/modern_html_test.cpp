@@ -78,10 +78,12 @@ TEST(ModernHtml, Cases) {
         {"an empty last line has no anchor", "a|", "<a id=L1 href=#L1></a>a\n"},
         {"empty lines keep their anchors", "||", "<a id=L1 href=#L1></a>\n<a id=L2 href=#L2></a>\n"},
         {"a token", "[kint] x|y", "<a id=L1 href=#L1></a><span class=k>int</span> x\n<a id=L2 href=#L2></a>y"},
-        {"adjacent tokens are two spans", "[tint][n1]", "<a id=L1 href=#L1></a><span class=t>int</span><span class=n>1</span>"},
+        {"adjacent tokens are two spans", "[tint][n1]",
+         "<a id=L1 href=#L1></a><span class=t>int</span><span class=n>1</span>"},
         {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1 href=#L1></a><span class=s>\"ab\"</span>"},
         {"a token over lines is closed and reopened; an empty line inside stays empty", "[c/* a||  b */]",
-         "<a id=L1 href=#L1></a><span class=c>/* a</span>\n<a id=L2 href=#L2></a>\n<a id=L3 href=#L3></a><span class=c>  b */</span>"},
+         "<a id=L1 href=#L1></a><span class=c>/* a</span>\n<a id=L2 href=#L2></a>\n<a id=L3 href=#L3></a><span "
+         "class=c>  b */</span>"},
         {"a token that ends at a line end leaves the next line plain", "[c// x]|y",
          "<a id=L1 href=#L1></a><span class=c>// x</span>\n<a id=L2 href=#L2></a>y"},
         {"markup characters", "a&b<c>d\"e'", "<a id=L1 href=#L1></a>a&amp;b&lt;c&gt;d\"e'"},
@@ -93,14 +95,18 @@ TEST(ModernHtml, Cases) {
          "<a id=L1 href=#L1></a>\xc3\xa4\xe2\x82\xac&#xFFFD;&#xFFFD;"},
         {"a character cut between blocks, in a token", "[c\xe2`\x82\xac]",
          "<a id=L1 href=#L1></a><span class=c>\xe2\x82\xac</span>"},
-        {"a character cut between blocks, in plain text", "a\xf0\x9f`\x99`\x82" "b",
-         "<a id=L1 href=#L1></a>a\xf0\x9f\x99\x82" "b"},
+        {"a character cut between blocks, in plain text",
+         "a\xf0\x9f`\x99`\x82"
+         "b",
+         "<a id=L1 href=#L1></a>a\xf0\x9f\x99\x82"
+         "b"},
         {"a cut character that a new token breaks off", "[c\xe2]`[s\x82]",
          "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span><span class=s>&#xFFFD;</span>"},
         {"a cut character that a line end breaks off", "[c\xe2`]|",
          "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span>\n"},
         {"a cut character at the end", "a\xe2\x82", "<a id=L1 href=#L1></a>a&#xFFFD;"},
-        {"terminators as they stand", "a~b^c|", "<a id=L1 href=#L1></a>a\r\n<a id=L2 href=#L2></a>b\r<a id=L3 href=#L3></a>c\n"},
+        {"terminators as they stand", "a~b^c|",
+         "<a id=L1 href=#L1></a>a\r\n<a id=L2 href=#L2></a>b\r<a id=L3 href=#L3></a>c\n"},
     };
     for (const SinkCase& c : cases) EXPECT_EQ(render(c.script), c.html) << c.name;
 }
@@ -326,7 +332,9 @@ TEST(ModernHtml, IdPrefixGoesBeforeEveryIdAndLink) {
     idPrefix = nullptr;
 }
 
-TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1 href=#L1></a><span class=c>   </span>   "); }
+TEST(ModernHtml, TabsFollowTheTabWidth) {
+    EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1 href=#L1></a><span class=c>   </span>   ");
+}
 
 TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
     std::string script;

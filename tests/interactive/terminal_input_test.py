@@ -41,9 +41,9 @@ def typed_modern(binary):
         rest, err = proc.communicate(timeout=10)
         os.close(master)
         seen += rest
-    expected = (b'<pre class="qm"><code><a id=L1></a><span class=t>int</span> x; <span class=c>// note</span>\n'
-                b"<a id=L2></a><span class=c>/* a</span>\n"
-                b"<a id=L3></a><span class=c>*/</span> <span class=a>@A</span> <span class=k>if</span>\n"
+    expected = (b'<pre class="qm"><code><a id=L1 href=#L1></a><span class=t>int</span> x; <span class=c>// note</span>\n'
+                b"<a id=L2 href=#L2></a><span class=c>/* a</span>\n"
+                b"<a id=L3 href=#L3></a><span class=c>*/</span> <span class=a>@A</span> <span class=k>if</span>\n"
                 b"</code></pre>\n")
     if seen != expected or proc.returncode != 0:
         print(f"expected {expected!r}\n     got {seen!r}\nstatus {proc.returncode}\nstderr {err!r}")
