@@ -7,16 +7,11 @@
 #endif
 
 #include "emit/emitter_set.h"
-#include "scanner/modern_lexer_rules.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 
-const ModernKind modernKinds[5] = {
-    {TokenKind::keyword, "keyword", 'k'}, {TokenKind::type, "type", 't'},     {TokenKind::string, "string", 's'},
-    {TokenKind::comment, "comment", 'c'}, {TokenKind::number, "number", 'n'},
-};
-
 const char* const modernFragmentClass = "qm";
+const char* const modernLinePrefix = "<a id=L{n}></a>";
 
 namespace {
 
@@ -89,7 +84,7 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
             else if (c == '<') out.write("&lt;", 4);
             else out.write("&gt;", 4);
             break;
-        case 2: writeTab(); break;
+        case 2: writeTabTo(out); break;
         default: {
             unsigned picture = c == 0x7F ? 0x21 : c;
             const char hex[] = "0123456789ABCDEF";
@@ -105,10 +100,42 @@ constexpr std::size_t kSpanEnd = 7;
 
 inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of; }
 
+static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
+
+// Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
+// time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
+inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
+#if defined(__SSE2__)
+    static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
+    const char* end = text + size;
+    for (;;) {
+        std::size_t left = static_cast<std::size_t>(end - text);
+        std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
+        if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
+        const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
+        if (c == nullptr) {
+            if (left <= 32) return out.writeReadable(Text(text, left));
+            out.writeReadable(Text(text, 32));
+            text += 32;
+            continue;
+        }
+        out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
+        unsigned char b = static_cast<unsigned char>(*c);
+        writeSpecial(out, b, special[b]);
+        text = c + 1;
+        if (text == end) return;
+    }
+#else
+    (void)special;
+    writeModernTextTo(out, Text(text, size));
+#endif
+}
+
 }  // namespace
 
-void writeModernText(Text text) {
-    OutputStream& out = *outputStream;
+void writeModernText(Text text) { writeModernTextTo(*outputStream, text); }
+
+void writeModernTextTo(OutputStream& out, Text text) {
     const unsigned char* special = specialBytes();
     const char* p = text.data;
     const char* end = p + text.size;
@@ -122,148 +149,229 @@ void writeModernText(Text text) {
     }
 }
 
-void ModernHtmlSink::begin() {
-    OutputStream& out = *outputStream;
+ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
+
+ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out) {
+    for (int kind = 0; kind < kStyledKinds; ++kind) {
+        std::memset(spanTags_[kind], 0, kPadded);
+        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
+        spanTags_[kind][kSpanTag - 2] = kKinds[kind].className;
+    }
+    setLinePrefix(modernLinePrefix);
+}
+
+void ModernHtmlWriter::begin() {
+    OutputStream& out = out_;
     out.write("<pre class=\"");
     out.write(modernFragmentClass);
     out.write("\"><code>");
 }
 
-void ModernHtmlSink::end() {
-    OutputStream& out = *outputStream;
+void ModernHtmlWriter::end() {
+    OutputStream& out = out_;
+    if (linkOpen_) out.write("</a>", 4);
     if (spanOpen_) out.write(spanEnd, kSpanEnd);
-    spanOpen_ = tokenOpen_ = false;
+    spanOpen_ = linkOpen_ = false;
     out.write("</code></pre>", 13);
     out.lineEnd();
 }
 
-ModernHtmlSink::ModernHtmlSink() {
-    std::memcpy(anchor_ + kDigitsEnd - kPrefix, "<a id=L", kPrefix);
-    std::memcpy(anchor_ + kDigitsEnd, "></a>", kSuffix);
-    for (int kind = 0; kind < 5; ++kind) {
-        std::memset(spanTags_[kind], 0, kPadded);
-        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
-        spanTags_[kind][kSpanTag - 2] = modernKinds[kind].className;
+void ModernHtmlWriter::setLinks(const std::vector<ModernLink>* links) {
+    links_ = links;
+    nextLink_ = 0;
+    linkOpen_ = false;
+    linkEventAt_ = links_ != nullptr && !links_->empty() ? (*links_)[0].offset : UINT64_MAX;
+}
+
+void ModernHtmlWriter::setLinePrefix(const char* pattern) {
+    pattern_ = pattern;
+    buildLine(lineNumber_);
+    nextWider_ = 1;
+    while (nextWider_ <= lineNumber_) nextWider_ *= 10;
+}
+
+// The prefix for line `number` from the pattern; its numbers have as many digits as it
+// has (line 0, before the first: none).
+void ModernHtmlWriter::buildLine(std::uint64_t number) {
+    char digits[kMostDigits];
+    int n = 0;
+    for (std::uint64_t v = number; v != 0; v /= 10) digits[kMostDigits - 1 - n++] = static_cast<char>('0' + v % 10);
+    std::size_t size = 0;
+    int numbers = 0;
+    for (std::size_t i = 0; i < pattern_.size();) {
+        if (pattern_.compare(i, 3, "{n}") == 0 && numbers < kMostNumbers) {
+            std::memcpy(line_ + size, digits + kMostDigits - n, static_cast<std::size_t>(n));
+            size += static_cast<std::size_t>(n);
+            lastDigit_[numbers++] = static_cast<int>(size) - 1;
+            i += 3;
+        } else if (size - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
+            line_[size++] = pattern_[i++];
+        } else {
+            ++i;
+        }
+    }
+    std::memset(line_ + size, 0, sizeof line_ - size);
+    lineSize_ = size;
+    numbers_ = numbers;
+}
+
+inline void ModernHtmlWriter::nextNumber() {
+    if (++lineNumber_ == nextWider_) {
+        // One digit more (or the first line): the prefix is laid out again.
+        buildLine(lineNumber_);
+        nextWider_ = nextWider_ * 10 > nextWider_ ? nextWider_ * 10 : UINT64_MAX;
+        return;
+    }
+    // Below nextWider_, every carry stops at a digit of the number.
+    for (int k = 0; k < numbers_; ++k) {
+        int i = lastDigit_[k];
+        while (line_[i] == '9') line_[i--] = '0';
+        ++line_[i];
     }
 }
 
-inline void ModernHtmlSink::startLine() {
-    int i = kDigitsEnd - 1;
-    while (anchor_[i] == '9') anchor_[i--] = '0';  // the 'L' before the digits ends it
-    if (i < digitsFrom_) {
-        // One digit more: the prefix moves one place to the left.
-        digitsFrom_ = i;
-        std::memcpy(anchor_ + digitsFrom_ - kPrefix, "<a id=L", kPrefix);
-        anchor_[i] = '1';
-    } else {
-        ++anchor_[i];
-    }
-    const char* from = anchor_ + digitsFrom_ - kPrefix;
-    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the anchor is copied in fixed blocks");
-    outputStream->writeReadable(Text(from, static_cast<std::size_t>(anchor_ + kDigitsEnd + kSuffix - from)));
+inline void ModernHtmlWriter::startLine() {
+    nextNumber();
+    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
+    out_.writeReadable(Text(line_, lineSize_));
     lineStarted_ = true;
 }
 
-inline void ModernHtmlSink::openSpan() {
-    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "span tags are copied in fixed blocks");
-    outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind_)], kSpanTag));
-    spanOpen_ = true;
-}
-
-void ModernHtmlSink::text(Text text) {
-    if (text.size == 0) return;
-    if (!lineStarted_) startLine();
-    if (tokenOpen_ && !spanOpen_) openSpan();
-    writeModernText(text);
-}
-
-inline void ModernHtmlSink::windowText(Text text) {
-    if (text.size == 0) return;
-    if (!lineStarted_) startLine();
-    if (tokenOpen_ && !spanOpen_) openSpan();
-#if defined(__SSE2__)
-    // Most pieces are short and need nothing but a copy: one look at the first 32 bytes
-    // tells, and the copy is a fixed block.
-    static_assert(kModernTextReadAhead >= OutputStream::kReadAhead, "window text is copied in fixed blocks");
-    if (text.size <= 32) {
-        std::uint32_t bits = candidates(text.data) | static_cast<std::uint32_t>(candidates(text.data + 16)) << 16;
-        if (text.size < 32) bits &= (std::uint32_t{1} << text.size) - 1;
-        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
-            outputStream->writeReadable(text);
-            return;
+// Span text with the link tags that fall in it; `at` is its input offset.
+void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size_t size) {
+    OutputStream& out = out_;
+    std::uint64_t end = at + size;
+    while (linkEventAt_ < end) {
+        const ModernLink& link = (*links_)[nextLink_];
+        std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
+        if (to < at) to = at;  // a link that begins before the span is opened at its start
+        writeModernTextTo(out_, Text(text, static_cast<std::size_t>(to - at)));
+        text += to - at;
+        at = to;
+        if (linkOpen_) {
+            out.write("</a>", 4);
+            linkOpen_ = false;
+            ++nextLink_;
+            linkEventAt_ = nextLink_ < links_->size() ? (*links_)[nextLink_].offset : UINT64_MAX;
+        } else {
+            out.write("<a href=\"", 9);
+            out.write(link.href.data(), link.href.size());
+            out.write("\">", 2);
+            linkOpen_ = true;
+            linkEventAt_ = link.offset + link.length - 1;
         }
     }
-#endif
-    writeModernText(text);
+    writeModernTextTo(out_, Text(text, static_cast<std::size_t>(end - at)));
 }
 
-inline void ModernHtmlSink::windowToken(TokenKind kind, Text text) {
-#if defined(__SSE2__)
-    // Keywords, numbers and short character literals: the start tag, the text and the
-    // end tag in one fixed-size copy when the text needs nothing but a copy.
-    if (text.size <= 16) {
-        std::uint32_t bits = candidates(text.data) & ((std::uint32_t{1} << text.size) - 1);
-        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
-            if (!lineStarted_) startLine();
-            outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind)], kSpanTag), text,
-                                        Text(spanEnd, kSpanEnd));
-            return;
-        }
-    }
-#endif
-    open(kind);
-    windowText(text);
-    close();
-}
-
-void ModernHtmlSink::open(TokenKind kind) {
-    kind_ = kind;
-    tokenOpen_ = true;
-}
-
-void ModernHtmlSink::close() {
-    if (spanOpen_) outputStream->writeReadable(Text(spanEnd, kSpanEnd));
-    spanOpen_ = tokenOpen_ = false;
-}
-
-void ModernHtmlSink::lineEnd(Text terminator) {
-    OutputStream& out = *outputStream;
-    if (!lineStarted_) startLine();
-    if (spanOpen_) out.writeReadable(Text(spanEnd, kSpanEnd));
-    spanOpen_ = false;
-    out.write(terminator);
-    if (out.flushLines) out.flush();
-    lineStarted_ = false;
-}
-
-inline void ModernHtmlSink::windowLineEnd(Text terminator) {
-    OutputStream& out = *outputStream;
-    if (!lineStarted_) startLine();
-    if (spanOpen_) {
-        out.writeReadable(Text(spanEnd, kSpanEnd), terminator, Text(spanEnd, 0));
+void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    if (count == 0) return;
+    // A token left open at the end of the last block ends where this block starts anew.
+    if (spanOpen_ && spans[0].starts) {
+        out_.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
-    } else {
-        out.writeReadable(terminator);
     }
-    if (out.flushLines) out.flush();
-    lineStarted_ = false;
+    // Without a link tag to write in the block, a loop that does not look for one.
+    const std::uint64_t size = spans[count - 1].offset + std::uint64_t{spans[count - 1].length};
+    if (linkEventAt_ >= at && linkEventAt_ - at >= size) write<false>(base, at, spans, count);
+    else write<true>(base, at, spans, count);
 }
 
-// The lexer's calls, made directly; its text pieces lie in its window, readable beyond.
-class WindowSink {
-public:
-    explicit WindowSink(ModernHtmlSink& sink) : sink_(sink) {}
-    void text(Text text) { sink_.windowText(text); }
-    void open(TokenKind kind) { sink_.open(kind); }
-    void close() { sink_.close(); }
-    void lineEnd(Text terminator) { sink_.windowLineEnd(terminator); }
-    void token(TokenKind kind, Text text) { sink_.windowToken(kind, text); }
-
-private:
-    ModernHtmlSink& sink_;
-};
-
-ScanStatus scanModern(ByteSource& source, ModernHtmlSink& sink) {
-    WindowSink direct(sink);
-    return scanModernInto(source, direct);
+template <bool withLinks>
+void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
+                      static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
+                  "identifiers and plain text follow the styled kinds");
+    OutputStream& out = out_;
+    const unsigned char* special = specialBytes();
+    // The offset in the block of the next link's next tag.
+    std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+    // Identifiers and plain text look the same: a stretch of them is written as one
+    // piece when the span after it comes. Bytes before `done` are written.
+    const char* done = base;
+    // One span that is more than plain text (or that a link tag falls in).
+    auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
+        const TokenSpan& span = spans[i];
+        const char* text = base + span.offset;
+        if (!lineStarted_) startLine();
+        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
+        done = text + span.length;
+        if (span.kind == TokenKind::lineEnd) {
+            if (i + 1 != count && !out.flushLines) {
+                // Something follows on the next line: its prefix goes out with the line end.
+                nextNumber();
+                out.writeReadable(Text(text, span.length), Text(line_, lineSize_), Text(text, 0));
+                return;
+            }
+            out.writeReadable(Text(text, span.length));
+            if (out.flushLines) out.flush();
+            lineStarted_ = false;
+            return;
+        }
+        if (withLinks && linked) {
+            if (isStyled(span.kind) && !spanOpen_)
+                out.writeReadable(Text(spanTags_[static_cast<int>(span.kind)], kSpanTag));
+            writeLinked(text, at + span.offset, span.length);
+            linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+            spanOpen_ = isStyled(span.kind);
+            if (spanOpen_ && i + 1 != count) {
+                out.writeReadable(Text(spanEnd, kSpanEnd));
+                spanOpen_ = false;
+            }
+            return;
+        }
+        // A token: closed here unless it may go on in the next block.
+        const char* tag = spanTags_[static_cast<int>(span.kind)];
+        if (i + 1 == count) {
+            if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+            writeSpanText(out, text, span.length, special);
+            spanOpen_ = true;
+            return;
+        }
+#if defined(__SSE2__)
+        if (!spanOpen_ && span.length <= 16) {
+            // Keywords, numbers, short literals: the start tag, the text and the end tag
+            // in one fixed-size copy when the text needs nothing but a copy.
+            std::uint32_t bits = candidates(text) & ((std::uint32_t{1} << span.length) - 1);
+            if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
+                out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
+                return;
+            }
+        }
+#endif
+        if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+        writeSpanText(out, text, span.length, special);
+        out.writeReadable(Text(spanEnd, kSpanEnd));
+        spanOpen_ = false;
+    };
+    if constexpr (withLinks) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const TokenSpan& span = spans[i];
+            const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
+            if (static_cast<unsigned>(span.kind) - kStyledKinds >= 2 || linked) writeSpan(i, linked);
+        }
+    } else {
+        // Most spans are identifiers and plain text, in no order a branch predicts: the
+        // others are found by a mask over sixteen at a time.
+        static constexpr struct Marked {
+            unsigned char of[256] = {};
+            constexpr Marked() {
+                for (int k = 0; k < 256; ++k) of[k] = k < kStyledKinds || k > kStyledKinds + 1;
+            }
+        } kMarked;
+        auto markedOf = [&](std::size_t i) { return unsigned{kMarked.of[static_cast<unsigned char>(spans[i].kind)]}; };
+        std::size_t group = 0;
+        for (; group + 16 <= count; group += 16) {
+            unsigned marked = 0;
+            for (std::size_t j = 0; j < 16; ++j) marked |= markedOf(group + j) << j;
+            for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked), false);
+        }
+        for (; group < count; ++group)
+            if (markedOf(group)) writeSpan(group, false);
+    }
+    const char* end = base + spans[count - 1].offset + spans[count - 1].length;
+    if (end != done) {
+        if (!lineStarted_) startLine();
+        writeSpanText(out, done, static_cast<std::size_t>(end - done), special);
+    }
 }

@@ -18,13 +18,14 @@ enum class TokenKind : unsigned char {
     string,
     comment,
     number,
+    annotation,  // "-modern" only: "@" and the name after it, qualified or not
     identifier,  // "-modern" only: a name that is no keyword, literal or primitive type
     plain,       // anything else: white space, operators, separators
     lineEnd,     // a line terminator as it stands: "\n", "\r\n" or "\r"
 };
 
-constexpr int kStyledKinds = 5;
-constexpr int kTokenKinds = 8;
+constexpr int kStyledKinds = 6;
+constexpr int kTokenKinds = 9;
 
 /// One row per styled kind, in the order of TokenKind.
 struct KindInfo {
@@ -35,10 +36,11 @@ struct KindInfo {
     bool modernOnly;         // the default mode does not know the kind (its word is unknown there)
 };
 
-constexpr KindInfo kKinds[kStyledKinds] = {
+// Inline: one table for the whole program, so that its texts have one address each.
+inline constexpr KindInfo kKinds[kStyledKinds] = {
     {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
     {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
-    {TokenKind::number, "number", 'n', "pink", false},
+    {TokenKind::number, "number", 'n', "pink", false},   {TokenKind::annotation, "annotation", 'a', "purple", true},
 };
 
 constexpr bool isStyled(TokenKind kind) { return static_cast<int>(kind) < kStyledKinds; }
@@ -55,14 +57,24 @@ struct TokenSpan {
     bool starts;
 };
 
+/// A producer may promise (the "-modern" lexer does) that the bytes of a block stay
+/// readable this far past its end, so that a consumer may load them in fixed-size blocks;
+/// what lies there is no part of the block.
+constexpr std::size_t kSpanReadAhead = 64;
+
 /// Receives the whole input in order, each byte exactly once, as blocks of spans: within
-/// a block the spans cover [base, base + their total length) without gap. `base` and the
-/// spans are valid only during the call; a consumer keeps what it needs by copying.
-/// `at` is the offset of `base` in the whole input.
+/// a block the spans cover [base, base + their total length) without gap, and no span is
+/// empty. `base` and the spans are valid only during the call; a consumer keeps what it
+/// needs by copying. `at` is the offset of `base` in the whole input. A token may go on
+/// from one block into the next (its first span there does not start).
 class TokenConsumer {
 public:
     virtual ~TokenConsumer() = default;
     virtual void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) = 0;
+    /// Whether identifiers come as spans of their own. A consumer that writes them as it
+    /// writes plain text (the HTML writer) says no: an identifier is then plain text, and
+    /// the plain text around it one span with it, so there are about half as many spans.
+    virtual bool wantsIdentifiers() const { return true; }
 };
 
 /// Where the default scanner's pieces go: the scanner decides what each piece of its

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scanner/java_words.h"
+#include "scanner/modern_lexer.h"
 
 namespace modern_naive {
 namespace {
@@ -247,10 +248,11 @@ private:
             }
             next();
         }
-        if (!ascii) return;
-        WordKind kind = classifyModernWord(name.data(), name.size());
-        if (kind == WordKind::keyword) add(TokenKind::keyword, pos);
-        if (kind == WordKind::type) add(TokenKind::type, pos);
+        WordKind kind = ascii ? classifyModernWord(name.data(), name.size()) : WordKind::plain;
+        add(kind == WordKind::keyword ? TokenKind::keyword
+            : kind == WordKind::type  ? TokenKind::type
+                                      : TokenKind::identifier,
+            pos);
     }
 
     void literal(int quote) {
@@ -356,30 +358,52 @@ private:
     std::vector<Span> spans_;
 };
 
+// The tokenizer's view made -modern's: "@" directly before an identifier begins an
+// annotation, and "." directly followed by an identifier goes on with it.
+std::vector<Span> withAnnotations(const std::vector<Char>& chars, const std::vector<Span>& spans) {
+    std::vector<Span> out;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        Span span = spans[i];
+        bool afterAt = span.from > 0 && chars[span.from - 1].code == '@' && (out.empty() || out.back().to < span.from);
+        if (span.kind == TokenKind::identifier && afterAt) {
+            span = {TokenKind::annotation, span.from - 1, span.to};
+            while (i + 1 < spans.size() && spans[i + 1].kind == TokenKind::identifier &&
+                   spans[i + 1].from == span.to + 1 && chars[span.to].code == '.') {
+                span.to = spans[++i].to;
+            }
+        }
+        out.push_back(span);
+    }
+    return out;
+}
+
 // Plain or token bytes, cut at every line end.
 void emitBytes(TokenRecorder& out, const std::string& s, std::size_t from, std::size_t to) {
     std::size_t run = from;
     for (std::size_t i = from; i < to; ++i) {
         if (s[i] != '\n' && s[i] != '\r') continue;
-        if (i > run) out.text(Text(s.data() + run, i - run));
+        if (i > run) out.text(s.substr(run, i - run));
         std::size_t n = s[i] == '\r' && i + 1 < to && s[i + 1] == '\n' ? 2 : 1;
-        out.lineEnd(Text(s.data() + i, n));
+        out.lineEnd(s.substr(i, n));
         i += n - 1;
         run = i + 1;
     }
-    if (to > run) out.text(Text(s.data() + run, to - run));
+    if (to > run) out.text(s.substr(run, to - run));
 }
 
 }  // namespace
 
 TokenRecorder scan(const std::string& input) {
     std::vector<Char> chars = decodeAll(input);
-    std::vector<Span> spans = Tokenizer(chars).run();
+    std::vector<Span> spans = withAnnotations(chars, Tokenizer(chars).run());
     auto byteAt = [&](std::size_t k) { return k < chars.size() ? chars[k].begin : input.size(); };
     TokenRecorder out;
     std::size_t at = 0;
     for (const Span& span : spans) {
         std::size_t from = byteAt(span.from), to = byteAt(span.to);
+        // A token's span ends with its last byte that is no line terminator: line ends
+        // it runs to without going on after them are outside it.
+        while (to > from && (input[to - 1] == '\n' || input[to - 1] == '\r')) --to;
         emitBytes(out, input, at, from);
         out.open(span.kind);
         emitBytes(out, input, from, to);
