@@ -77,7 +77,8 @@ void createEmitters() {
     useEmitters(buildEmitters(tagTable));
 }
 
-void writeTabTo(OutputStream& out) {
+// Out of the default scanner's loop, which would otherwise take the slicing loop in.
+[[gnu::noinline]] void writeTabTo(OutputStream& out) {
     if (tabWidth == 0) {
         out.write("\t", 1);
         return;
