@@ -77,7 +77,8 @@ void createEmitters() {
     useEmitters(buildEmitters(tagTable));
 }
 
-void writeTabTo(OutputStream& out) {
+// Out of the default scanner's loop, which would otherwise take the slicing loop in.
+[[gnu::noinline]] void writeTabTo(OutputStream& out) {
     if (tabWidth == 0) {
         out.write("\t", 1);
         return;
@@ -97,26 +98,35 @@ void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) 
     int k = static_cast<int>(kind);
     out.writeReadable(sink.startTags[k], text, sink.endTags[k]);
 }
-void repeat(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text, std::size_t times) {
-    const Text start = sink.startTags[static_cast<int>(kind)];
-    const Text end = sink.endTags[static_cast<int>(kind)];
+namespace {
+
+// Three short pieces (each readable for OutputStream::kReadAhead bytes), `times` times
+// over: spelled once, as many times over as fit here, and written in pieces of that.
+void writeRepeated(OutputStream& out, Text a, Text b, Text c, std::size_t times) {
     constexpr std::size_t half = OutputStream::kReadAhead / 2;
-    if (start.size > half || text.size > half || end.size > half) {
-        for (; times > 0; --times) out.writeReadable(start, text, end);
+    if (a.size > half || b.size > half || c.size > half) {
+        for (; times > 0; --times) out.writeReadable(a, b, c);
         return;
     }
-    // The token's HTML is spelled once, as many times over as fit here, and written in
-    // pieces of that.
     constexpr std::size_t kCopies = 32;
     char copies[kCopies * 3 * half + half];
-    std::memcpy(copies, start.data, half);
-    std::memcpy(copies + start.size, text.data, half);
-    std::memcpy(copies + start.size + text.size, end.data, half);
-    const std::size_t one = start.size + text.size + end.size;
+    std::memcpy(copies, a.data, half);
+    std::memcpy(copies + a.size, b.data, half);
+    std::memcpy(copies + a.size + b.size, c.data, half);
+    const std::size_t one = a.size + b.size + c.size;
     const std::size_t spelled = times < kCopies ? times : kCopies;
     for (std::size_t i = 1; i < spelled; ++i) std::memcpy(copies + i * one, copies, one);
     for (; times >= kCopies; times -= kCopies) out.write(copies, kCopies * one);
     if (times > 0) out.write(copies, times * one);
+}
+
+}  // namespace
+
+void repeat(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text, std::size_t times) {
+    writeRepeated(out, sink.startTags[static_cast<int>(kind)], text, sink.endTags[static_cast<int>(kind)], times);
+}
+void reopen(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text, std::size_t times) {
+    writeRepeated(out, before, sink.startTags[static_cast<int>(kind)], text, times);
 }
 void open(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) {
     int k = static_cast<int>(kind);

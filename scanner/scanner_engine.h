@@ -87,8 +87,9 @@ private:
     const char* wordRun(const char* p);
     const char* checkWord(const char* start, const char* end);
     template <const struct ClassTable& classes>
-    const char* wordsOfStretch(const char* p, const char* end);
+    [[gnu::noinline]] const char* wordsOfStretch(const char* p, const char* end);  // for long stretches only
     const char* slashStar(const char* p);
+    [[gnu::noinline]] const char* lonelyOpenings(const char* p);
     const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set) const;
     [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);
     const char* plainLookingAhead(const char* p);

@@ -129,7 +129,14 @@ bool ScannerEngine::lookAtLine(const char* p) {
 const char* ScannerEngine::slashStar(const char* p) {
     Pos start = at(p);
     if (start < lineFrom_ || start >= lineEnd_) {
-        if (!lookAtLine(p)) return nullptr;
+        if (p[2] == '\n' && p + 2 != dataEnd_) {
+            // The line ends right after it (a comment's first line): nothing to look along.
+            lineFrom_ = start;
+            lineEnd_ = start + 2;
+            hasClose_ = false;
+        } else if (!lookAtLine(p)) {
+            return nullptr;
+        }
     }
     if (hasClose_ && lastClose_ >= start + 2) {
         Pos size = lastClose_ + 2 - start;
@@ -144,6 +151,24 @@ const char* ScannerEngine::slashStar(const char* p) {
     startCondition = BLOCK_COMMENT;
     pieces::open(*sink_, *out_, TokenKind::comment, Text(p, 2));
     run_ = p + 2;
+    if (foldLines_ && p[2] == '\n') return lonelyOpenings(p);
+    return p + 2;
+}
+
+// The "/*" at `p` ended its line, and its line feed waits in the run. Each further line
+// that holds a "/*" alone opens one more decoration inside the comment; they are taken
+// here one after the other without a walk between them. Returns after the last "/*".
+const char* ScannerEngine::lonelyOpenings(const char* p) {
+    const char* next = p + 3;
+    while (next + 2 < stop_ && next[0] == '/' && next[1] == '*' && next[2] == '\n') next += 3;
+    if (std::size_t lines = static_cast<std::size_t>(next - (p + 3)) / 3) {
+        pieces::reopen(*sink_, *out_, Text(p + 2, 1), TokenKind::comment, Text(p + 3, 2), lines);
+        p = next - 3;
+    }
+    run_ = p + 2;
+    lineFrom_ = at(p);
+    lineEnd_ = lineFrom_ + 2;
+    hasClose_ = false;
     return p + 2;
 }
 

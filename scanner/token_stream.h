@@ -99,6 +99,9 @@ void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
 /// The same whole token `times` times over, one right after the other (a file of
 /// nothing but quotes is a run of empty strings).
 void repeat(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text, std::size_t times);
+/// `times` times over: the plain text `before`, then `text` as the first piece of a token
+/// of `kind` that goes on (lines that each hold nothing but a comment's opening).
+void reopen(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text, std::size_t times);
 /// The first piece of a styled token that goes on (an opening "/*", "//" or '"'): plain
 /// text and the bytes below may follow until `close` gives its last piece.
 void open(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);

@@ -331,6 +331,26 @@ TEST_F(Differential, RunsOfStringsFromEveryOffset) {
     }
 }
 
+// Lines that hold nothing but "/*", in runs of every length from any condition, and what
+// may end a run: a line with more on it, a closing, the end of the input.
+TEST_F(Differential, RunsOfLinesThatOnlyOpenAComment) {
+    const std::string before[] = {"", "x", "/* a\n", "// c\n", "\"s\n", "/*/\n"};
+    const std::string after[] = {"", "/*", "*/\n", "/* b */\n", "/**/x\n", "/*\t\n", "y\n/*\n"};
+    int failures = 0;
+    for (const std::string& first : before) {
+        for (std::size_t lines : {1, 2, 3, 5, 21, 22, 23, 40}) {
+            for (const std::string& last : after) {
+                std::string input = first;
+                for (std::size_t i = 0; i < lines; ++i) input += "/*\n";
+                input += last;
+                if (!agree("RunsOfLinesThatOnlyOpenAComment", static_cast<std::uint32_t>(lines), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // A comment on one line is copied sixteen bytes at a time: the bytes it cannot copy as
 // they are, at every offset of those sixteen and next to one another.
 TEST_F(Differential, SpecialBytesInOneLineComments) {
