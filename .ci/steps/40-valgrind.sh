@@ -91,4 +91,17 @@ run modern 0 -css
 scratch missing-input
 run missing-input 1 absent.java out.html
 
+# -tree: a small tree with cross-references, on worker threads, then an unchanged run and
+# a run after a deletion (removals).
+scratch tree
+mkdir -p "$work/tree/src/p" "$work/tree/src/q r"
+cp tests/browser/fixtures/Modern.java "$work/tree/src/p/"
+printf 'package p;\nimport java.util.List;\npublic class A { List<B> bs; B.C c; }\nclass B { static class C {} }\n' \
+    >"$work/tree/src/p/A.java"
+printf 'package q;\nclass D extends p.A { p.A a; }\n' >"$work/tree/src/q r/D.java"
+run tree 0 src site -tree
+run tree 0 src site -tree
+rm "$work/tree/src/q r/D.java"
+run tree 0 src site -tree -tab=4
+
 say "passed"
