@@ -71,7 +71,7 @@ struct TypeDeclaration {
     std::vector<std::string> typeParameters;
     std::vector<std::uint32_t> supertypes;  // chains, as written (for `new X() {}`: X)
     std::int32_t constantOf = -1;           // an enum constant's body: the enum
-    bool opaqueSupertype = false;           // `outer.new Inner() { }`: a supertype this reader cannot name
+    bool opaqueSupertype = false;           // a supertype this reader cannot name (`outer.new Inner() { }`)
     std::vector<std::string> fields;        // field names, enum constants, record components
 };
 
