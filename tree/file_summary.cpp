@@ -159,9 +159,10 @@ struct Tok {
 
 class MemorySource : public ByteSource {
 public:
-    MemorySource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    MemorySource(const char* data, std::size_t size, std::size_t most) : data_(data), size_(size), most_(most) {}
     long read(char* buffer, std::size_t size) override {
         std::size_t n = std::min(size, size_ - at_);
+        if (most_) n = std::min(n, most_);
         std::memcpy(buffer, data_ + at_, n);
         at_ += n;
         return static_cast<long>(n);
@@ -169,7 +170,7 @@ public:
 
 private:
     const char* data_;
-    std::size_t size_, at_ = 0;
+    std::size_t size_, most_, at_ = 0;
 };
 
 // Collects the significant tokens of the whole file.
@@ -1312,10 +1313,10 @@ private:
 
 }  // namespace
 
-FileSummary summarizeFile(const char* data, std::size_t size) {
+FileSummary summarizeFile(const char* data, std::size_t size, std::size_t readSize) {
     std::deque<std::string> pool;
     TokenCollector collector(data, pool);
-    MemorySource source(data, size);
+    MemorySource source(data, size, readSize);
     scanModern(source, collector);
     collector.finish();
     FileSummary summary;
