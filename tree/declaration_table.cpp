@@ -127,8 +127,9 @@ void addDeclarations(const FileSummary& summary, const std::string& file, Declar
             }
             d.supertypes.push_back(written);
         }
-        // A file read in part may hide fields: as a supertype of another library would.
-        if (summary.incomplete) d.supertypes.push_back("?");
+        // A file read in part, or a supertype the reader could not name, may hide fields:
+        // "?" stands for a supertype of another library.
+        if (summary.incomplete || t.opaqueSupertype) d.supertypes.push_back("?");
         d.fields = t.fields;
         for (const std::string& v : summary.scopes[t.body].variables)
             if (std::find(d.fields.begin(), d.fields.end(), v) == d.fields.end()) d.fields.push_back(v);

@@ -159,9 +159,10 @@ struct Tok {
 
 class MemorySource : public ByteSource {
 public:
-    MemorySource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    MemorySource(const char* data, std::size_t size, std::size_t most) : data_(data), size_(size), most_(most) {}
     long read(char* buffer, std::size_t size) override {
         std::size_t n = std::min(size, size_ - at_);
+        if (most_) n = std::min(n, most_);
         std::memcpy(buffer, data_ + at_, n);
         at_ += n;
         return static_cast<long>(n);
@@ -169,7 +170,7 @@ public:
 
 private:
     const char* data_;
-    std::size_t size_, at_ = 0;
+    std::size_t size_, most_, at_ = 0;
 };
 
 // Collects the significant tokens of the whole file.
@@ -669,7 +670,11 @@ private:
             std::size_t before = s_.chains.size();
             std::size_t k = type(j, sc, true);
             if (!k) return j;
-            if (supertypes && s_.chains.size() > before) supertypes->push_back(headChain(before, j));
+            if (supertypes) {
+                std::int64_t head = headChain(before, j);
+                if (head >= 0) supertypes->push_back(static_cast<std::uint32_t>(head));
+                else unnamedSupertype_ = true;
+            }
             j = k;
             if (!p(j, ',')) return j;
             ++j;
@@ -680,11 +685,14 @@ private:
     // naming the type itself: the one whose parts are not inside its type arguments,
     // which is the one recorded last (inner type arguments are recorded as they are met,
     // the type's own chain once its names are complete).
-    std::uint32_t headChain(std::size_t before, std::size_t j) {
-        std::uint32_t best = static_cast<std::uint32_t>(before);
+    // -1 when there is none (a supertype this reader could not name).
+    std::int64_t headChain(std::size_t before, std::size_t j) {
+        std::int64_t best = -1;
+        std::size_t name = firstName(j);
+        if (name >= n_) return -1;
         for (std::size_t c = before; c < s_.chains.size(); ++c) {
             const NameChain& ch = s_.chains[c];
-            if (s_.parts[ch.firstPart].offset == t_[firstName(j)].offset) best = static_cast<std::uint32_t>(c);
+            if (s_.parts[ch.firstPart].offset == t_[name].offset) best = static_cast<std::int64_t>(c);
         }
         return best;
     }
@@ -743,8 +751,10 @@ private:
         while (j < n_ && !p(j, '{')) {
             if (kw(j, "extends") || kw(j, "implements")) {
                 std::vector<std::uint32_t> supers;
+                unnamedSupertype_ = false;
                 j = typeList(j + 1, header, &supers);
                 for (std::uint32_t c : supers) s_.types[idx].supertypes.push_back(c);
+                if (unnamedSupertype_) s_.types[idx].opaqueSupertype = true;
             } else if (id(j, "permits")) {
                 j = typeList(j + 1, header, nullptr);
             } else if (p(j, ';') || p(j, '}')) {
@@ -1159,7 +1169,7 @@ private:
             std::size_t before = s_.chains.size();
             std::size_t k = type(j, sc, true);
             if (!k) return j;
-            if (s_.chains.size() > before) superChain = headChain(before, j);
+            superChain = headChain(before, j);
             j = k;
         }
         if (p(j, '(')) {
@@ -1298,14 +1308,15 @@ private:
     std::vector<std::uint32_t> chainId_;  // by first part: the chain's index before the sort
     std::int32_t currentType_ = -1;
     int depth_ = 0;
+    bool unnamedSupertype_ = false;  // typeList met a supertype it has no chain for
 };
 
 }  // namespace
 
-FileSummary summarizeFile(const char* data, std::size_t size) {
+FileSummary summarizeFile(const char* data, std::size_t size, std::size_t readSize) {
     std::deque<std::string> pool;
     TokenCollector collector(data, pool);
-    MemorySource source(data, size);
+    MemorySource source(data, size, readSize);
     scanModern(source, collector);
     collector.finish();
     FileSummary summary;

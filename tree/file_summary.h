@@ -71,7 +71,7 @@ struct TypeDeclaration {
     std::vector<std::string> typeParameters;
     std::vector<std::uint32_t> supertypes;  // chains, as written (for `new X() {}`: X)
     std::int32_t constantOf = -1;           // an enum constant's body: the enum
-    bool opaqueSupertype = false;           // `outer.new Inner() { }`: a supertype this reader cannot name
+    bool opaqueSupertype = false;           // a supertype this reader cannot name (`outer.new Inner() { }`)
     std::vector<std::string> fields;        // field names, enum constants, record components
 };
 
@@ -89,8 +89,10 @@ struct FileSummary {
     std::string qualifiedName(std::size_t type) const;
 };
 
-/// Reads the tokens of `data` (the whole file) once.
-FileSummary summarizeFile(const char* data, std::size_t size);
+/// Reads the tokens of `data` (the whole file) once. `readSize`, for tests: the lexer is
+/// given at most that many bytes per read (0: as many as it asks for), so that tokens are
+/// handed on cut across blocks.
+FileSummary summarizeFile(const char* data, std::size_t size, std::size_t readSize = 0);
 
 /// The name an identifier spells, as the compiler sees it: Unicode escapes (`\u0041`,
 /// `\uuu0041`) decoded to UTF-8 and the characters identifiers ignore left out.

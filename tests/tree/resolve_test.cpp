@@ -195,6 +195,31 @@ TEST_P(ResolveTest, LinksAsMarked) {
     }
 }
 
+// The lexer hands its spans on a block at a time: names, keywords and operators cut
+// across blocks (reads of 1 to 7 bytes) must give the same links.
+TEST_P(ResolveTest, SameLinksFromSmallReads) {
+    const ResolveCase& c = GetParam();
+    for (std::size_t readSize = 1; readSize <= 7; readSize += 3) {
+        std::vector<std::string> sources;
+        std::vector<FileSummary> whole, cut;
+        DeclarationTable table, cutTable;
+        for (const SourceFile& f : c.files) {
+            sources.push_back(plain(f.marked));
+            whole.push_back(summarizeFile(sources.back().data(), sources.back().size()));
+            cut.push_back(summarizeFile(sources.back().data(), sources.back().size(), readSize));
+            addDeclarations(whole.back(), f.path, table);
+            addDeclarations(cut.back(), f.path, cutTable);
+        }
+        sortDeclarationTable(table);
+        sortDeclarationTable(cutTable);
+        EXPECT_EQ(formatDeclarationTable(cutTable), formatDeclarationTable(table)) << c.rule;
+        TreeIndex index(table);
+        for (std::size_t k = 0; k < c.files.size(); ++k)
+            EXPECT_EQ(render(sources[k], index.links(cut[k]), table), render(sources[k], index.links(whole[k]), table))
+                << c.rule << ", reads of " << readSize;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, ResolveTest, ::testing::ValuesIn(kCases));
 
 // Input no compiler would take must not exhaust the stack: the reader gives up on what is
@@ -225,6 +250,22 @@ TEST(SummaryReader, HostileNesting) {
     // Every supertype is linked; a name in a body is looked up as a member type through
     // the supertypes first, which is given up as unknown (no link) past 64 of them.
     EXPECT_EQ(index.links(s).size(), 10064u);
+}
+
+// A name longer than what the lexer holds back comes in several spans, the later ones not
+// starting a token: it is still one name.
+TEST(SummaryReader, NameLongerThanABlock) {
+    std::string name(300000, 'N');
+    std::string text = "class " + name + " {}\nclass B { " + name + " field; }\n";
+    FileSummary s = summarizeFile(text.data(), text.size(), 4096);
+    DeclarationTable table;
+    addDeclarations(s, "A.java", table);
+    sortDeclarationTable(table);
+    TreeIndex index(table);
+    std::vector<Link> links = index.links(s);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].offset, text.find(name, 10));
+    EXPECT_EQ(links[0].length, name.size());
 }
 
 TEST(DecodeJavaName, EscapesAndIgnorables) {

@@ -2,11 +2,12 @@
 
 One package per case. In each, the name N is declared in a few of the places Java knows
 (a local variable, a local class, a type parameter of the method or of the class, a field,
-a member class, a member class or a field inherited from a superclass, a single-type
-import, a single static import of a member class or of a field, a type of the package,
-an on-demand import, a static on-demand import), chosen at random, and used in a class U
-once where a type is expected (`N t;`, `new N()`, `N.class`) and once in an expression
-(`N.k`). Which declaration each use denotes is left to javac: cases that do not compile
+a member class, a member class or a field inherited from a superclass, a constant of an
+interface it implements, a member type inherited from the JDK, a single-type import, a
+single static import of a member class or of a field, a type of the package, an on-demand
+import, a static on-demand import), chosen at random, and used in a class U (in its
+method, or in a lambda whose parameter is N, an anonymous subclass, a member class) where
+a type is expected (`N t`, `N.class`) and in an expression (`N.comparingByKey()`). Which declaration each use denotes is left to javac: cases that do not compile
 (an ambiguity, a type variable used in an expression) are dropped, the others are kept.
 Deterministic for a given seed.
 """
@@ -19,9 +20,13 @@ import subprocess
 # Where N may be declared, as seen from the use in U.m().
 PLACES = ["local", "localClass", "methodTypeParameter", "field", "memberClass", "classTypeParameter",
           "inheritedClass", "inheritedField", "singleImport", "staticImportClass", "staticImportField",
-          "packageType", "onDemand", "staticOnDemand"]
-
-TYPE_N = "public class N { public static int k; public static class Inner { public static int k; } }\n"
+          "packageType", "onDemand", "staticOnDemand", "jdkInherited", "interfaceField", "lambda",
+          "anonymous", "innerClass"]
+# The uses are put in a lambda whose parameter is N, in an anonymous subclass of Base, or
+# in a member class of U; with jdkInherited, Base extends HashMap and N is spelled Entry
+# (Map.Entry, whose static comparingByKey() every N here has too).
+STATIC = "public static int k; public static Object comparingByKey() { return null; }"
+TYPE_N = "public class N { %s }\n" % STATIC
 
 
 def write(path, text):
@@ -33,52 +38,79 @@ def write(path, text):
 def make_case(root, index, places, rng):
     pkg = "c%03d" % index
     base = os.path.join(root, pkg)
+    files = {}
     imports = []
-    write(os.path.join(base, "V.java"), "package %s;\npublic class V { public int k; }\n" % pkg)
+    files["V.java"] = "package %s;\npublic class V { %s }\n" % (pkg, STATIC)
     if "singleImport" in places:
-        write(os.path.join(base, "q", "N.java"), "package %s.q;\n%s" % (pkg, TYPE_N))
+        files["q/N.java"] = "package %s.q;\n%s" % (pkg, TYPE_N)
         imports.append("import %s.q.N;" % pkg)
     if "staticImportClass" in places or "staticImportField" in places or "staticOnDemand" in places:
         members = []
         if "staticImportClass" in places or ("staticOnDemand" in places and rng.random() < 0.5):
-            members.append("    public static class N { public static int k; }")
+            members.append("    public static class N { %s }" % STATIC)
         if "staticImportField" in places or ("staticOnDemand" in places and rng.random() < 0.5):
             members.append("    public static V N = new V();")
-        write(os.path.join(base, "h", "H.java"),
-              "package %s.h;\nimport %s.V;\npublic class H {\n%s\n}\n" % (pkg, pkg, "\n".join(members)))
+        files["h/H.java"] = "package %s.h;\nimport %s.V;\npublic class H {\n%s\n}\n" % (pkg, pkg, "\n".join(members))
         if "staticImportClass" in places or "staticImportField" in places:
             imports.append("import static %s.h.H.N;" % pkg)
         if "staticOnDemand" in places:
             imports.append("import static %s.h.H.*;" % pkg)
     if "onDemand" in places:
-        write(os.path.join(base, "r", "N.java"), "package %s.r;\n%s" % (pkg, TYPE_N))
+        files["r/N.java"] = "package %s.r;\n%s" % (pkg, TYPE_N)
         imports.append("import %s.r.*;" % pkg)
     if "packageType" in places:
-        write(os.path.join(base, "N.java"), "package %s;\n%s" % (pkg, TYPE_N))
+        files["N.java"] = "package %s;\n%s" % (pkg, TYPE_N)
     base_members = []
     if "inheritedClass" in places:
-        base_members.append("    public static class N { public static int k; }")
+        base_members.append("    public static class N { %s }" % STATIC)
     if "inheritedField" in places:
         base_members.append("    protected V N = new V();")
-    write(os.path.join(base, "Base.java"), "package %s;\npublic class Base {\n%s\n}\n" % (pkg, "\n".join(base_members)))
+    extends = " extends java.util.HashMap<Object, Object>" if "jdkInherited" in places else ""
+    implements = " implements Constants" if "interfaceField" in places else ""
+    files["Base.java"] = "package %s;\npublic class Base%s%s {\n%s\n}\n" % (pkg, extends, implements,
+                                                                       "\n".join(base_members))
+    if "interfaceField" in places:
+        files["Constants.java"] = "package %s;\npublic interface Constants { V N = new V(); }\n" % pkg
     class_tp = "<N>" if "classTypeParameter" in places else ""
     method_tp = "<N> " if "methodTypeParameter" in places else ""
     members = []
     if "field" in places:
         members.append("    V N = new V();")
     if "memberClass" in places:
-        members.append("    static class N { static int k; static class Inner { static int k; } }")
+        members.append("    static class N { %s }" % STATIC)
     body = []
     if "localClass" in places:
-        body.append("        class N { static int k; }")
+        body.append("        class N { %s }" % STATIC)
     if "local" in places:
         body.append("        V N = new V();")
-    uses = ["        N t = null;", "        int e = N.k;", "        Object c = N.class;"]
+    uses = ["N t = null;", "Object e = N.comparingByKey();", "Object c = N.class;"]
     rng.shuffle(uses)
-    body += uses
-    write(os.path.join(base, "U.java"),
-          "package %s;\n%s\n\nclass U%s extends Base {\n%s\n    %svoid m() {\n%s\n    }\n}\n"
-          % (pkg, "\n".join(imports), class_tp, "\n".join(members), method_tp, "\n".join(body)))
+    indent = "        "
+    if "lambda" in places:
+        body.append(indent + "java.util.function.Consumer<V> f = N -> {")
+        indent += "    "
+    if "anonymous" in places:
+        body.append(indent + "Object o = new Base() {")
+        body.append(indent + "    void run() {")
+        indent += "        "
+    body += [indent + u for u in uses]
+    if "anonymous" in places:
+        indent = indent[:-8]
+        body.append(indent + "    }")
+        body.append(indent + "};")
+    if "lambda" in places:
+        indent = indent[:-4]
+        body.append(indent + "};")
+    method = "    %svoid m() {\n%s\n    }" % (method_tp, "\n".join(body))
+    if "innerClass" in places:
+        method = "    class Inner {\n" + "\n".join("    " + line for line in method.split("\n")) + "\n    }"
+    files["U.java"] = ("package %s;\n%s\n\nclass U%s extends Base {\n%s\n%s\n}\n"
+                       % (pkg, "\n".join(imports), class_tp, "\n".join(members), method))
+    if "jdkInherited" in places:  # the name the JDK's HashMap brings
+        for k in files:
+            files[k] = re.sub(r"\bN\b", "Entry", files[k])
+    for name, text in files.items():
+        write(os.path.join(base, name.replace("N.java", "Entry.java") if "jdkInherited" in places else name), text)
 
 
 def compile_errors(root, javac):
