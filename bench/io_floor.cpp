@@ -6,9 +6,9 @@
 //
 //     io_floor INPUT OUTPUT BYTES
 //
-// The output is the input's bytes over and over, spread over the reads in proportion, so
-// the writes interleave with the reads as a converter's do. Exit status 1 and a message on
-// a failure.
+// The output is the block just read, written as often as it takes (never copied), spread
+// over the reads in proportion, so the writes interleave with the reads as a converter's
+// do. Exit status 1 and a message on a failure.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,39 +58,27 @@ int main(int argc, char** argv) {
     if (::fstat(in, &st) != 0) return fail("cannot stat", argv[1]);
     int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0664);
     if (out < 0) return fail("cannot create", argv[2]);
-    std::unique_ptr<char[]> input(new char[kBlock]);
-    std::unique_ptr<char[]> output(new char[kBlock]);
+    std::unique_ptr<char[]> input(new char[kBlock]());
     const unsigned long long inputSize = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 1;
     unsigned long long readSoFar = 0, written = 0;
-    std::size_t filled = 0;
+    std::size_t last = kBlock;  // the bytes of the last read; the zeroed block before any
     for (;;) {
         ssize_t got = ::read(in, input.get(), kBlock);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail("cannot read", argv[1]);
+        if (got > 0) last = static_cast<std::size_t>(got);
         readSoFar += static_cast<unsigned long long>(got);
-        // What a converter would have produced by now; all of it once the input ends.
+        // What a converter would have written by now; all of it once the input ends.
         unsigned long long due = got == 0 || readSoFar >= inputSize
                                      ? target
                                      : target / inputSize * readSoFar + target % inputSize * readSoFar / inputSize;
         while (written < due) {
-            std::size_t room = kBlock - filled;
-            std::size_t n = static_cast<std::size_t>(due - written < room ? due - written : room);
-            // Copy the bytes just read, repeated; an empty read leaves what the buffer holds.
-            for (std::size_t k = 0; got > 0 && k < n;) {
-                std::size_t piece = n - k < static_cast<std::size_t>(got) ? n - k : static_cast<std::size_t>(got);
-                std::memcpy(output.get() + filled + k, input.get(), piece);
-                k += piece;
-            }
-            filled += n;
+            std::size_t n = static_cast<std::size_t>(due - written < last ? due - written : last);
+            if (!writeAll(out, input.get(), n)) return fail("cannot write", argv[2]);
             written += n;
-            if (filled == kBlock) {
-                if (!writeAll(out, output.get(), filled)) return fail("cannot write", argv[2]);
-                filled = 0;
-            }
         }
         if (got == 0) break;
     }
-    if (!writeAll(out, output.get(), filled)) return fail("cannot write", argv[2]);
     if (::close(out) != 0) return fail("cannot close", argv[2]);
     ::close(in);
     return 0;
