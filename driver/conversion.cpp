@@ -7,6 +7,7 @@
 #include "emit/modern_document.h"
 #include "emit/modern_html.h"
 #include "scanner/modern_lexer.h"
+#include "scanner/scan_status.h"
 #include "scanner/scanner_engine.h"
 #include "support/text_input.h"
 
@@ -24,11 +25,11 @@ void writeDefaultFragment() {
 // byte 26 included.
 void writeModernFragment() {
     FdSource input(0);
-    ModernHtmlSink sink;
-    sink.begin();
-    ScanStatus status = scanModern(input, sink);
+    ModernHtmlWriter writer;
+    writer.begin();
+    ScanStatus status = scanModern(input, writer);
     if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));
-    sink.end();
+    writer.end();
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ void writeModernStylesheet() {
     writePlainLine("  color: #999999; font-weight: normal; font-style: normal;");
     writePlainLine("  user-select: none; -webkit-user-select: none;");
     writePlainLine("}");
-    for (const ModernKind& kind : modernKinds) {
-        const TagEntry* entry = findTag(kind.tagName);
+    for (const KindInfo& kind : kKinds) {
+        const TagEntry* entry = findTag(kind.name);
         if (entry == nullptr || (entry->colour == nullptr && entry->options == 0)) continue;
         const char selector[] = {' ', '.', kind.className, ' ', '{', '\0'};
         writeSelector(selector);

@@ -7,16 +7,11 @@
 #endif
 
 #include "emit/emitter_set.h"
-#include "scanner/modern_lexer_rules.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
 
-const ModernKind modernKinds[5] = {
-    {TokenKind::keyword, "keyword", 'k'}, {TokenKind::type, "type", 't'},     {TokenKind::string, "string", 's'},
-    {TokenKind::comment, "comment", 'c'}, {TokenKind::number, "number", 'n'},
-};
-
 const char* const modernFragmentClass = "qm";
+const char* const modernLinePrefix = "<a id=L{n}></a>";
 
 namespace {
 
@@ -105,6 +100,27 @@ constexpr std::size_t kSpanEnd = 7;
 
 inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of; }
 
+static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
+
+// Text of a span, readable for kSpanReadAhead bytes. Most pieces are short and need
+// nothing but a copy: one look at their first 32 bytes tells, and the copy is a fixed
+// block.
+inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
+#if defined(__SSE2__)
+    if (size <= 32) {
+        std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
+        if (size < 32) bits &= (std::uint32_t{1} << size) - 1;
+        if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
+            out.writeReadable(Text(text, size));
+            return;
+        }
+    }
+#else
+    (void)special;
+#endif
+    writeModernText(Text(text, size));
+}
+
 }  // namespace
 
 void writeModernText(Text text) {
@@ -122,148 +138,171 @@ void writeModernText(Text text) {
     }
 }
 
-void ModernHtmlSink::begin() {
+ModernHtmlWriter::ModernHtmlWriter() {
+    for (int kind = 0; kind < kStyledKinds; ++kind) {
+        std::memset(spanTags_[kind], 0, kPadded);
+        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
+        spanTags_[kind][kSpanTag - 2] = kKinds[kind].className;
+    }
+    setLinePrefix(modernLinePrefix);
+}
+
+void ModernHtmlWriter::begin() {
     OutputStream& out = *outputStream;
     out.write("<pre class=\"");
     out.write(modernFragmentClass);
     out.write("\"><code>");
 }
 
-void ModernHtmlSink::end() {
+void ModernHtmlWriter::end() {
     OutputStream& out = *outputStream;
+    if (linkOpen_) out.write("</a>", 4);
     if (spanOpen_) out.write(spanEnd, kSpanEnd);
-    spanOpen_ = tokenOpen_ = false;
+    spanOpen_ = linkOpen_ = false;
     out.write("</code></pre>", 13);
     out.lineEnd();
 }
 
-ModernHtmlSink::ModernHtmlSink() {
-    std::memcpy(anchor_ + kDigitsEnd - kPrefix, "<a id=L", kPrefix);
-    std::memcpy(anchor_ + kDigitsEnd, "></a>", kSuffix);
-    for (int kind = 0; kind < 5; ++kind) {
-        std::memset(spanTags_[kind], 0, kPadded);
-        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
-        spanTags_[kind][kSpanTag - 2] = modernKinds[kind].className;
-    }
+void ModernHtmlWriter::setLinks(const std::vector<ModernLink>* links) {
+    links_ = links;
+    nextLink_ = 0;
+    linkOpen_ = false;
+    linkEventAt_ = links_ != nullptr && !links_->empty() ? (*links_)[0].offset : UINT64_MAX;
 }
 
-inline void ModernHtmlSink::startLine() {
-    int i = kDigitsEnd - 1;
-    while (anchor_[i] == '9') anchor_[i--] = '0';  // the 'L' before the digits ends it
-    if (i < digitsFrom_) {
-        // One digit more: the prefix moves one place to the left.
-        digitsFrom_ = i;
-        std::memcpy(anchor_ + digitsFrom_ - kPrefix, "<a id=L", kPrefix);
-        anchor_[i] = '1';
-    } else {
-        ++anchor_[i];
+void ModernHtmlWriter::setLinePrefix(const char* pattern) {
+    pattern_ = pattern;
+    buildLine(lineNumber_);
+}
+
+// The prefix for line `number` from the pattern; its numbers have as many digits as it
+// has (line 0, before the first: none).
+void ModernHtmlWriter::buildLine(std::uint64_t number) {
+    char digits[kMostDigits];
+    int n = 0;
+    for (std::uint64_t v = number; v != 0; v /= 10) digits[kMostDigits - 1 - n++] = static_cast<char>('0' + v % 10);
+    std::size_t size = 0;
+    int numbers = 0;
+    for (std::size_t i = 0; i < pattern_.size();) {
+        if (pattern_.compare(i, 3, "{n}") == 0 && numbers < kMostNumbers) {
+            std::memcpy(line_ + size, digits + kMostDigits - n, static_cast<std::size_t>(n));
+            size += static_cast<std::size_t>(n);
+            lastDigit_[numbers++] = static_cast<int>(size) - 1;
+            i += 3;
+        } else if (size - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
+            line_[size++] = pattern_[i++];
+        } else {
+            ++i;
+        }
     }
-    const char* from = anchor_ + digitsFrom_ - kPrefix;
-    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the anchor is copied in fixed blocks");
-    outputStream->writeReadable(Text(from, static_cast<std::size_t>(anchor_ + kDigitsEnd + kSuffix - from)));
+    std::memset(line_ + size, 0, sizeof line_ - size);
+    lineSize_ = size;
+    numbers_ = numbers;
+    digits_ = n;
+}
+
+inline void ModernHtmlWriter::nextNumber() {
+    ++lineNumber_;
+    for (int k = 0; k < numbers_; ++k) {
+        int i = lastDigit_[k], first = i - digits_ + 1;
+        while (i >= first && line_[i] == '9') line_[i--] = '0';
+        if (i < first) {
+            // One digit more: the prefix is laid out again.
+            buildLine(lineNumber_);
+            return;
+        }
+        ++line_[i];
+    }
+    if (digits_ == 0) buildLine(lineNumber_);
+}
+
+inline void ModernHtmlWriter::startLine() {
+    nextNumber();
+    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
+    outputStream->writeReadable(Text(line_, lineSize_));
     lineStarted_ = true;
 }
 
-inline void ModernHtmlSink::openSpan() {
-    static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "span tags are copied in fixed blocks");
-    outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind_)], kSpanTag));
-    spanOpen_ = true;
-}
-
-void ModernHtmlSink::text(Text text) {
-    if (text.size == 0) return;
-    if (!lineStarted_) startLine();
-    if (tokenOpen_ && !spanOpen_) openSpan();
-    writeModernText(text);
-}
-
-inline void ModernHtmlSink::windowText(Text text) {
-    if (text.size == 0) return;
-    if (!lineStarted_) startLine();
-    if (tokenOpen_ && !spanOpen_) openSpan();
-#if defined(__SSE2__)
-    // Most pieces are short and need nothing but a copy: one look at the first 32 bytes
-    // tells, and the copy is a fixed block.
-    static_assert(kModernTextReadAhead >= OutputStream::kReadAhead, "window text is copied in fixed blocks");
-    if (text.size <= 32) {
-        std::uint32_t bits = candidates(text.data) | static_cast<std::uint32_t>(candidates(text.data + 16)) << 16;
-        if (text.size < 32) bits &= (std::uint32_t{1} << text.size) - 1;
-        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
-            outputStream->writeReadable(text);
-            return;
+// Span text with the link tags that fall in it; `at` is its input offset.
+void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size_t size) {
+    OutputStream& out = *outputStream;
+    std::uint64_t end = at + size;
+    while (linkEventAt_ < end) {
+        const ModernLink& link = (*links_)[nextLink_];
+        std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
+        if (to < at) to = at;  // a link that begins before the span is opened at its start
+        writeModernText(Text(text, static_cast<std::size_t>(to - at)));
+        text += to - at;
+        at = to;
+        if (linkOpen_) {
+            out.write("</a>", 4);
+            linkOpen_ = false;
+            ++nextLink_;
+            linkEventAt_ = nextLink_ < links_->size() ? (*links_)[nextLink_].offset : UINT64_MAX;
+        } else {
+            out.write("<a href=\"", 9);
+            out.write(link.href.data(), link.href.size());
+            out.write("\">", 2);
+            linkOpen_ = true;
+            linkEventAt_ = link.offset + link.length - 1;
         }
     }
-#endif
-    writeModernText(text);
+    writeModernText(Text(text, static_cast<std::size_t>(end - at)));
 }
 
-inline void ModernHtmlSink::windowToken(TokenKind kind, Text text) {
-#if defined(__SSE2__)
-    // Keywords, numbers and short character literals: the start tag, the text and the
-    // end tag in one fixed-size copy when the text needs nothing but a copy.
-    if (text.size <= 16) {
-        std::uint32_t bits = candidates(text.data) & ((std::uint32_t{1} << text.size) - 1);
-        if (bits == 0 || firstMarked(text.data, bits, specialBytes()) == nullptr) {
-            if (!lineStarted_) startLine();
-            outputStream->writeReadable(Text(spanTags_[static_cast<int>(kind)], kSpanTag), text,
-                                        Text(spanEnd, kSpanEnd));
-            return;
-        }
-    }
-#endif
-    open(kind);
-    windowText(text);
-    close();
-}
-
-void ModernHtmlSink::open(TokenKind kind) {
-    kind_ = kind;
-    tokenOpen_ = true;
-}
-
-void ModernHtmlSink::close() {
-    if (spanOpen_) outputStream->writeReadable(Text(spanEnd, kSpanEnd));
-    spanOpen_ = tokenOpen_ = false;
-}
-
-void ModernHtmlSink::lineEnd(Text terminator) {
+void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
     OutputStream& out = *outputStream;
-    if (!lineStarted_) startLine();
-    if (spanOpen_) out.writeReadable(Text(spanEnd, kSpanEnd));
-    spanOpen_ = false;
-    out.write(terminator);
-    if (out.flushLines) out.flush();
-    lineStarted_ = false;
-}
-
-inline void ModernHtmlSink::windowLineEnd(Text terminator) {
-    OutputStream& out = *outputStream;
-    if (!lineStarted_) startLine();
-    if (spanOpen_) {
-        out.writeReadable(Text(spanEnd, kSpanEnd), terminator, Text(spanEnd, 0));
+    const unsigned char* special = specialBytes();
+    // A token left open at the end of the last block ends where this block starts anew.
+    if (spanOpen_ && spans[0].starts) {
+        out.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
-    } else {
-        out.writeReadable(terminator);
     }
-    if (out.flushLines) out.flush();
-    lineStarted_ = false;
-}
-
-// The lexer's calls, made directly; its text pieces lie in its window, readable beyond.
-class WindowSink {
-public:
-    explicit WindowSink(ModernHtmlSink& sink) : sink_(sink) {}
-    void text(Text text) { sink_.windowText(text); }
-    void open(TokenKind kind) { sink_.open(kind); }
-    void close() { sink_.close(); }
-    void lineEnd(Text terminator) { sink_.windowLineEnd(terminator); }
-    void token(TokenKind kind, Text text) { sink_.windowToken(kind, text); }
-
-private:
-    ModernHtmlSink& sink_;
-};
-
-ScanStatus scanModern(ByteSource& source, ModernHtmlSink& sink) {
-    WindowSink direct(sink);
-    return scanModernInto(source, direct);
+    // The offset in the block of the next link's next tag: one compare per span.
+    std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+    auto writeLinkedText = [&](const char* text, const TokenSpan& span) {
+        writeLinked(text, at + span.offset, span.length);
+        linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const TokenSpan& span = spans[i];
+        const char* text = base + span.offset;
+        if (span.kind == TokenKind::lineEnd) {
+            if (!lineStarted_) startLine();
+            out.writeReadable(Text(text, span.length));
+            if (out.flushLines) out.flush();
+            lineStarted_ = false;
+            continue;
+        }
+        if (!lineStarted_) startLine();
+        const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
+        if (!isStyled(span.kind)) {
+            if (linked) writeLinkedText(text, span);
+            else writeSpanText(out, text, span.length, special);
+            continue;
+        }
+        // A token: closed here unless it may go on in the next block.
+        const bool last = i + 1 == count;
+        const char* tag = spanTags_[static_cast<int>(span.kind)];
+#if defined(__SSE2__)
+        if (!spanOpen_ && !last && !linked && span.length <= 16) {
+            // Keywords, numbers, short literals: the start tag, the text and the end tag
+            // in one fixed-size copy when the text needs nothing but a copy.
+            std::uint32_t bits = candidates(text) & ((std::uint32_t{1} << span.length) - 1);
+            if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
+                out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
+                continue;
+            }
+        }
+#endif
+        if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+        if (linked) writeLinkedText(text, span);
+        else writeSpanText(out, text, span.length, special);
+        if (last) {
+            spanOpen_ = true;
+        } else {
+            out.writeReadable(Text(spanEnd, kSpanEnd));
+            spanOpen_ = false;
+        }
+    }
 }

@@ -16,62 +16,89 @@
 // U+2400 + the byte (DEL: U+2421), which reads the same under any charset. Every other
 // byte is written as it stands, so UTF-8 passes through. Line ends are written as the
 // source has them; an HTML parser reads each one as a line feed.
-#include "scanner/modern_lexer.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-/// A token kind's names: in the tag table ("keyword") and in the HTML ("k").
-struct ModernKind {
-    TokenKind kind;
-    const char* tagName;
-    char className;
-};
-/// In the order of TokenKind.
-extern const ModernKind modernKinds[5];
+#include "scanner/token_stream.h"
+#include "support/text.h"
 
 /// The class of the fragment's <pre>.
 extern const char* const modernFragmentClass;
+/// What each line begins with, "{n}" standing for its number (see setLinePrefix).
+extern const char* const modernLinePrefix;
 
 /// Text of one line as "-modern" writes it: escaped, tabs expanded, controls shown as
 /// their pictures. Also the document title's text.
 void writeModernText(Text text);
 
-class ModernHtmlSink final : public TokenSink {
-public:
-    ModernHtmlSink();
-    /// The fragment's start tags.
-    void begin();
-    /// The fragment's end tags and a line end.
-    void end();
-
-    void text(Text text) override;
-    void open(TokenKind kind) override;
-    void close() override;
-    void lineEnd(Text terminator) override;
-
-private:
-    friend class WindowSink;
-    // The same as text(), lineEnd() and token(), for pieces readable for kModernTextReadAhead bytes (the lexer's).
-    void windowText(Text text);
-    void windowLineEnd(Text terminator);
-    void windowToken(TokenKind kind, Text text);
-    void startLine();
-    void openSpan();
-
-    // The anchor of the current line, "<a id=L" digits "></a>", ready to be written in
-    // one piece: the number is counted up in place in decimal (no division per line),
-    // its digits end at kDigitsEnd and begin at digitsFrom_ (none yet: line 0). The
-    // array goes on far enough to be copied in fixed blocks from wherever it begins.
-    static constexpr int kPrefix = 7, kSuffix = 5, kDigitsEnd = kPrefix + 24;
-    static constexpr int kPadded = 64;
-    char anchor_[kDigitsEnd + kSuffix + kPadded] = {};
-    int digitsFrom_ = kDigitsEnd;
-    // "<span class=k>" and the others, in the order of TokenKind, padded likewise.
-    static constexpr int kSpanTag = 14;
-    char spanTags_[5][kPadded];
-    bool lineStarted_ = false;
-    bool tokenOpen_ = false;  // between open and close
-    bool spanOpen_ = false;   // its <span> is written and not yet closed
-    TokenKind kind_ = TokenKind::keyword;
+/// A link the writer puts around bytes of the input: `<a href="HREF">` before the byte
+/// at `offset` (in the whole input), `</a>` after the `length` (at least 1) bytes from
+/// there. `href` is written as it is (already escaped for an attribute value in quotes).
+/// The bytes must lie within one line and within one token or one plain stretch (an
+/// identifier, the name in an annotation, a type name), so the tags nest; the writer
+/// does not check.
+struct ModernLink {
+    std::uint64_t offset;
+    std::uint64_t length;
+    std::string href;
 };
 
-/// scanModern with this sink, called directly rather than through TokenSink.
-ScanStatus scanModern(ByteSource& source, ModernHtmlSink& sink);
+/// The writer of the fragment, fed by a lexer block by block. The bytes of each block
+/// must stay readable for kSpanReadAhead bytes past its end (the "-modern" lexer's do):
+/// short pieces are copied in fixed-size blocks.
+class ModernHtmlWriter final : public TokenConsumer {
+public:
+    ModernHtmlWriter();
+    /// The fragment's start tags.
+    void begin();
+    /// Closes what is open, the fragment's end tags and a line end.
+    void end();
+
+    void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override;
+
+    /// Links to write, sorted by offset and not overlapping, set before the first block;
+    /// kept by reference, so the list must live as long as the writer writes. Without a
+    /// call, none; then they cost one compare per span.
+    void setLinks(const std::vector<ModernLink>* links);
+
+    /// Each line begins with `pattern`, every "{n}" in it the line's number in decimal
+    /// (modernLinePrefix by default). At most kMostPrefix bytes besides the numbers, and
+    /// at most kMostNumbers of them.
+    void setLinePrefix(const char* pattern);
+    static constexpr int kMostPrefix = 160, kMostNumbers = 4;
+
+private:
+    void startLine();
+    void nextNumber();
+    void buildLine(std::uint64_t number);
+    void writeLinked(const char* text, std::uint64_t at, std::size_t size);
+    void seekLink(std::uint64_t at);
+
+    // The prefix of the current line, ready to be written in one piece: the numbers are
+    // counted up in place in decimal (no division per line), and the prefix is built
+    // again from its pattern only when they grow by a digit. The array goes on far enough
+    // to be copied in fixed blocks.
+    static constexpr int kPadded = 64;
+    static constexpr int kMostDigits = 20;
+    char line_[kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {};
+    std::size_t lineSize_ = 0;
+    int digits_ = 0;  // of each number in line_ (0: no line yet)
+    int lastDigit_[kMostNumbers] = {};
+    int numbers_ = 0;
+    std::string pattern_;
+    // "<span class=k>" and the others, in the order of TokenKind, padded likewise.
+    static constexpr int kSpanTag = 14;
+    char spanTags_[kStyledKinds][kPadded];
+    bool lineStarted_ = false;
+    bool spanOpen_ = false;  // the <span> of a token is written and not yet closed
+    std::uint64_t lineNumber_ = 0;
+    // Links: the next one, whether it is open, and the input offset of the last byte
+    // before which nothing of it happens (its start; its last byte while it is open);
+    // UINT64_MAX when no link is left.
+    const std::vector<ModernLink>* links_ = nullptr;
+    std::size_t nextLink_ = 0;
+    bool linkOpen_ = false;
+    std::uint64_t linkEventAt_ = UINT64_MAX;
+};

@@ -5,9 +5,11 @@
 //   [1] where an injected read error happens, as a fraction of the input (0: none)
 //
 // What is checked, for every input:
-//   - the sink's contract: no line end inside a text piece, open and close alternate,
-//     no token without text, nothing left open; a string or character literal spans a
-//     line end only when it is a text block;
+//   - the promises of the span stream (TokenRecorder checks them): blocks and spans
+//     without gap, no line terminator in a span but a line end, a whole terminator in
+//     each of those, a span that goes on with a token only after one of its kind; a
+//     string or character literal goes on over a line end only when it is a text block,
+//     a comment may, no other token does;
 //   - the text handed on, line ends included, is the input byte for byte;
 //   - the whole input and the same input in the chosen reads give the same calls;
 //   - the naive reference model gives the same calls;
@@ -59,21 +61,23 @@ void checkShape(const Run& run, const std::string& expectedText) {
     if (!run.sink.fault.empty()) fault(run.sink.fault.c_str());
     if (run.sink.source() != expectedText)
         fault("the text handed on is not the input", expectedText, run.sink.source());
-    // Literals other than text blocks end at their line end.
-    bool inString = false;
-    bool textBlock = false;
+    // Only comments and text blocks go on over a line end.
+    bool open = false;
+    bool mayGoOn = false;
     for (std::size_t i = 0; i < run.sink.events.size(); ++i) {
         const TokenEvent& e = run.sink.events[i];
         if (e.type == TokenEvent::Type::open) {
-            inString = e.kind == TokenKind::string;
+            open = true;
             if (i + 1 == run.sink.events.size() || run.sink.events[i + 1].type != TokenEvent::Type::text)
                 fault("a token that does not begin with text", run.sink.render());
             const TokenEvent& first = run.sink.events[i + 1];
-            textBlock = first.bytes[0] != '\'' && (first.bytes[0] != '"' || first.bytes.compare(0, 3, "\"\"\"") == 0);
+            bool textBlock = e.kind == TokenKind::string && first.bytes[0] != '\'' &&
+                             (first.bytes[0] != '"' || first.bytes.compare(0, 3, "\"\"\"") == 0);
+            mayGoOn = e.kind == TokenKind::comment || textBlock;
         } else if (e.type == TokenEvent::Type::close) {
-            inString = false;
-        } else if (e.type == TokenEvent::Type::lineEnd && inString && !textBlock) {
-            fault("a line end inside a string or character literal", run.sink.render());
+            open = false;
+        } else if (e.type == TokenEvent::Type::lineEnd && open && !mayGoOn) {
+            fault("a line end inside a token that cannot go on over one", run.sink.render());
         }
     }
 }

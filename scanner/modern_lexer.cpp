@@ -1,5 +1,968 @@
+// The lexer of "-modern". It cuts its window of input into spans, collects them in a
+// buffer and hands the buffer to its consumer with one call per block: before each read
+// of the source (the window may move then, and a reader of typed input waits there), when
+// the buffer is full, and at the end. A virtual call per block rather than per token
+// keeps the consumer out of the hot loop without tying the lexer to any one consumer.
 #include "scanner/modern_lexer.h"
 
-#include "scanner/modern_lexer_rules.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-ScanStatus scanModern(ByteSource& source, TokenSink& sink) { return scanModernInto(source, sink); }
+#include "scanner/java_words.h"
+#include "support/text_input.h"
+
+// The rules follow the Java compiler's own tokenizer step by step (its reader of Unicode
+// escapes and its scanner), on a window of raw bytes: the current character is decoded
+// where it stands, and the lexer walks on one character at a time where a rule needs to
+// look, and over whole runs of bytes where nothing can happen (inside comments and
+// literals, between words). Text is handed on as soon as its kind is certain; only the
+// few places where the compiler looks ahead before it knows a token's start (a word that
+// may be a keyword, "/", ".", the opening of a text block, an octal literal followed by
+// 8 or 9) keep bytes back, and those are bounded (see kHoldLimit).
+//
+// Where the compiler reports an error the lexer goes on in the way that keeps the most
+// of the text readable: an ill-formed Unicode escape is an ordinary backslash; a string
+// or character literal without its closing quote ends at its line end; a comment or a
+// text block without its end runs to the end of the input; an ill-formed number keeps
+// the compiler's bounds and is a number; """ that opens no text block is plain.
+
+namespace {
+
+const std::uint32_t identifierRuns[] = {
+#include "scanner/identifier_ranges.inc"
+};
+
+enum class IdentifierClass { notIdentifier = 0, identifierPart = 1, identifierStart = 2, ignorable = 3 };
+
+constexpr int kEnd = -1;  // the current "character" once the input is used up
+
+// Bytes the lexer may keep back while it decides where a token starts. Beyond this the
+// decision is taken as if the look-ahead had failed (the word or the """ is plain, the
+// octal literal and its tail are one number); only inputs padded with tens of thousands of
+// ignorable characters or white space notice.
+constexpr std::ptrdiff_t kHoldLimit = 64 * 1024;
+constexpr std::size_t kCapacity = 256 * 1024;
+// Kept bytes move to the front of the window when less room than this is left after them.
+constexpr std::size_t kLeastRead = 32 * 1024;
+// Words longer than this are never keywords.
+constexpr std::size_t kLongestWord = 12;
+
+struct ByteTable {
+    bool in[256] = {};
+    bool operator[](unsigned char b) const { return in[b]; }
+};
+
+// ASCII bytes but `stops`, the backslash (a Unicode escape) and the line ends.
+ByteTable runOf(const char* stops) {
+    ByteTable t;
+    for (int b = 0; b < 0x80; ++b) t.in[b] = true;
+    t.in[static_cast<unsigned char>('\\')] = false;
+    t.in[static_cast<unsigned char>('\n')] = false;
+    t.in[static_cast<unsigned char>('\r')] = false;
+    for (const char* s = stops; *s != '\0'; ++s) t.in[static_cast<unsigned char>(*s)] = false;
+    return t;
+}
+
+ByteTable asciiClass(const char* members) {
+    ByteTable t;
+    for (const char* s = members; *s != '\0'; ++s) t.in[static_cast<unsigned char>(*s)] = true;
+    return t;
+}
+
+#define QM_LETTERS "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
+#define QM_DIGITS "0123456789"
+
+// Outside tokens, the bytes that can neither begin a token nor end the plain text.
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'");
+const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
+// After a run of decimal digits, a byte that certainly ends the number.
+const ByteTable numberEnd = [] {
+    ByteTable t;
+    for (int b = 0; b < 256; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
+    t.in[static_cast<unsigned char>('.')] = false;
+    t.in[static_cast<unsigned char>('\\')] = false;
+    return t;
+}();
+// Bytes that are a character literal's whole content by themselves.
+const ByteTable plainContent = runOf("'");
+// After three quotes, bytes that certainly open no text block.
+const ByteTable plainAfterQuotes = runOf(" \t\f");
+// Bytes that are a whole character by themselves wherever they stand.
+const ByteTable oneByteCharacter = [] {
+    ByteTable t;
+    for (int b = 0; b < 0x80; ++b) t.in[b] = b != '\\' && b != '\r';
+    return t;
+}();
+// After a run of word bytes, a byte that certainly ends the word: any ASCII byte but the
+// backslash and the control characters an identifier passes over.
+const ByteTable wordEnd = [] {
+    ByteTable t;
+    for (int b = 0; b < 0x80; ++b) t.in[b] = true;
+    for (int b = 0; b <= 8; ++b) t.in[b] = false;
+    for (int b = 0x0e; b <= 0x1b; ++b) t.in[b] = false;
+    t.in[0x7f] = false;
+    t.in[static_cast<unsigned char>('\\')] = false;
+    for (const char* s = QM_LETTERS QM_DIGITS; *s != '\0'; ++s) t.in[static_cast<unsigned char>(*s)] = false;
+    return t;
+}();
+
+// Bytes the window keeps readable after its end, for block-wise scans and the consumer.
+constexpr std::size_t kScanSlack = kSpanReadAhead;
+static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time");
+
+/// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
+/// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
+inline const char* findStop(const char* q, char stop) {
+#ifdef __SSE2__
+    const __m128i s = _mm_set1_epi8(stop), backslash = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, s), _mm_cmpeq_epi8(x, backslash)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+        if (int mask = _mm_movemask_epi8(hit)) return q + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#else
+    while (*q != stop && *q != '\\' && *q != '\n' && *q != '\r') ++q;
+    return q;
+#endif
+}
+
+#ifdef __SSE2__
+// Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
+inline __m128i wordBytes(__m128i x) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lower = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(lower, _mm_set1_epi8(25)), zero);
+    __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero);
+    __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
+    return _mm_or_si128(_mm_or_si128(letter, digit), sign);
+}
+#endif
+
+/// The first byte from `q` on that is not an ASCII letter, digit, '_' or '$' (the
+/// sentinel is one).
+inline const char* skipWordBytes(const char* q) {
+#ifdef __SSE2__
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(wordBytes(x))) ^ 0xffffu;
+        if (mask != 0) return q + __builtin_ctz(mask);
+    }
+#else
+    while (wordByte[static_cast<unsigned char>(*q)]) ++q;
+    return q;
+#endif
+}
+
+IdentifierClass classInRuns(int c) {
+    const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
+    const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
+    return run == identifierRuns ? IdentifierClass::notIdentifier : static_cast<IdentifierClass>(run[-1] & 3);
+}
+
+// The characters of two UTF-8 bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) looked up
+// once.
+struct TwoByteClasses {
+    unsigned char of[0x800] = {};
+    TwoByteClasses() {
+        for (int c = 0x80; c < 0x800; ++c) of[c] = static_cast<unsigned char>(classInRuns(c));
+    }
+    IdentifierClass operator[](int c) const { return static_cast<IdentifierClass>(of[c]); }
+};
+const TwoByteClasses twoByteClasses;
+
+IdentifierClass classOf(int c) {
+    if (c < 0) return IdentifierClass::notIdentifier;
+    if (c < 0x80) {
+        if (wordByte[static_cast<unsigned char>(c)])
+            return c <= '9' && c >= '0' ? IdentifierClass::identifierPart : IdentifierClass::identifierStart;
+        // The compiler passes over these inside an identifier (0x1a too, where it is not the end).
+        if (c <= 8 || (c >= 0x0e && c <= 0x1b) || c == 0x7f) return IdentifierClass::ignorable;
+        return IdentifierClass::notIdentifier;
+    }
+    if (c < 0x800) return twoByteClasses[c];
+    return classInRuns(c);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Spans collected before the consumer gets them: enough that the call per block costs
+// nothing next to the block, few enough to stay in the first-level cache.
+constexpr std::size_t kSpanBuffer = 1024;
+
+class ModernLexer {
+public:
+    ModernLexer(ByteSource& source, TokenConsumer& consumer, char* window)
+        : source_(source),
+          consumer_(consumer),
+          window_(window),
+          end_(window),
+          p_(window),
+          emit_(window),
+          blockBase_(window) {
+        *end_ = '\n';
+    }
+
+    ScanStatus run() {
+        decode();
+        while (c_ != kEnd) {
+            int c = c_;
+            if (length_ == 1 && plainStretch()) continue;
+            if (c < 0x80) {
+                if (plainRun[static_cast<unsigned char>(c)]) {
+                    skipRun(plainRun);
+                    continue;
+                }
+                switch (c) {
+                    case '/': slash(); break;
+                    case '"': quote(); break;
+                    case '\'': character(); break;
+                    case '.': dot(); break;
+                    case '0': zero(); break;
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9': decimal(); break;
+                    default:
+                        if (classOf(c) == IdentifierClass::identifierStart) word();
+                        else next();  // a line end, a backslash
+                        break;
+                }
+            } else if (classOf(c) == IdentifierClass::identifierStart) {
+                word();
+            } else {
+                next();
+            }
+        }
+        commit(p_);
+        handOver();
+        return failed_ ? ScanStatus::inputFailed : ScanStatus::done;
+    }
+
+private:
+    // --- the window -------------------------------------------------------------------
+
+    /// At least `n` bytes from the current position, unless the input ends first.
+    bool available(std::size_t n) { return static_cast<std::size_t>(end_ - p_) >= n || refill(n); }
+
+    bool refill(std::size_t n) {
+        while (!ended_) {
+            const char* keep = mark_ != nullptr ? mark_ : p_;
+            commit(keep);
+            handOver();
+            if (static_cast<std::size_t>(window_ + kCapacity - end_) < kLeastRead) {
+                std::size_t kept = static_cast<std::size_t>(end_ - keep);
+                std::ptrdiff_t shift = keep - window_;
+                std::memmove(window_, keep, kept);
+                p_ -= shift;
+                emit_ -= shift;
+                blockBase_ = emit_;
+                if (mark_ != nullptr) mark_ -= shift;
+                end_ = window_ + kept;
+                windowAt_ += static_cast<std::uint64_t>(shift);
+            }
+            long got = source_.read(end_, static_cast<std::size_t>(window_ + kCapacity - end_));
+            if (got <= 0) {
+                ended_ = true;
+                failed_ = got < 0;
+            } else {
+                end_ += got;
+            }
+            *end_ = '\n';  // stops every run
+            if (static_cast<std::size_t>(end_ - p_) >= n) return true;
+        }
+        return false;
+    }
+
+    // --- characters, as the compiler reads them ---------------------------------------
+
+    /// Decodes the character at p_: c_, its length, and whether it is a raw line end.
+    [[gnu::always_inline]] void decode() {
+        if (p_ != end_) {
+            unsigned char b = static_cast<unsigned char>(*p_);
+            if (oneByteCharacter[b]) {
+                c_ = b;
+                length_ = 1;
+                rawLineEnd_ = b == '\n';
+                afterBackslash_ = afterEscape_ = false;
+                return;
+            }
+        }
+        decodeRest();
+    }
+
+    void decodeRest() {
+        rawLineEnd_ = false;
+        if (p_ == end_ && !available(1)) {
+            c_ = kEnd;
+            length_ = 0;
+            return;
+        }
+        unsigned char b = static_cast<unsigned char>(*p_);
+        if (b == '\\') {
+            decodeBackslash();
+        } else if (b == '\r') {
+            c_ = b;
+            length_ = available(2) && p_[1] == '\n' ? 2 : 1;
+            rawLineEnd_ = true;
+            afterBackslash_ = afterEscape_ = false;
+        } else if (b < 0x80) {
+            c_ = b;
+            length_ = 1;
+            rawLineEnd_ = b == '\n';
+            afterBackslash_ = afterEscape_ = false;
+        } else {
+            decodeUtf8(b);
+        }
+    }
+
+    // A backslash begins a Unicode escape unless it is the second of a pair of raw
+    // backslashes, as the compiler counts them.
+    void decodeBackslash() {
+        if (afterBackslash_ && !afterEscape_) {
+            c_ = '\\';
+            length_ = 1;
+            afterBackslash_ = afterEscape_ = false;
+            return;
+        }
+        int code = 0;
+        std::size_t n = escapeAt(0, code);
+        if (n == 0) {
+            c_ = '\\';
+            length_ = 1;
+            afterEscape_ = false;
+            afterBackslash_ = !afterBackslash_;
+            return;
+        }
+        afterBackslash_ = code == '\\' && !afterBackslash_;
+        afterEscape_ = true;
+        c_ = code;
+        length_ = static_cast<unsigned>(n);
+        if (code >= 0xd800 && code <= 0xdbff) {
+            // An escaped surrogate pair is one code point.
+            int low = 0;
+            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low) : 0;
+            if (m != 0 && low >= 0xdc00 && low <= 0xdfff) {
+                c_ = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                length_ = static_cast<unsigned>(n + m);
+                afterBackslash_ = false;
+            }
+        }
+    }
+
+    /// The length of the well-formed Unicode escape whose backslash is at p_ + at, or 0.
+    std::size_t escapeAt(std::size_t at, int& code) {
+        std::size_t i = at + 1;
+        while (available(i + 1) && p_[i] == 'u') {
+            if (i - at > kModernEscapeMostUs) return 0;
+            ++i;
+        }
+        if (i == at + 1 || !available(i + 4)) return 0;
+        code = 0;
+        for (std::size_t k = i; k < i + 4; ++k) {
+            int digit = hexValue(p_[k]);
+            if (digit < 0) return 0;
+            code = code << 4 | digit;
+        }
+        return i + 4 - at;
+    }
+
+    void decodeUtf8(unsigned char b) {
+        afterBackslash_ = afterEscape_ = false;
+        c_ = 0xfffd;  // what a decoder makes of a byte that starts no character
+        length_ = 1;
+        std::size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        if (n == 0 || !available(n)) return;
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(p_);
+        for (std::size_t k = 1; k < n; ++k)
+            if ((s[k] & 0xc0) != 0x80) return;
+        int code;
+        if (n == 2) {
+            code = (b & 0x1f) << 6 | (s[1] & 0x3f);
+        } else if (n == 3) {
+            code = (b & 0x0f) << 12 | (s[1] & 0x3f) << 6 | (s[2] & 0x3f);
+            if (code < 0x800 || (code >= 0xd800 && code <= 0xdfff)) return;
+        } else {
+            code = (b & 0x07) << 18 | (s[1] & 0x3f) << 12 | (s[2] & 0x3f) << 6 | (s[3] & 0x3f);
+            if (code < 0x10000 || code > 0x10ffff) return;
+        }
+        c_ = code;
+        length_ = static_cast<unsigned>(n);
+    }
+
+    /// Steps over the current character; a raw line end is a span of its own.
+    void next() {
+        if (rawLineEnd_) {
+            lineEndAt(p_, length_);
+            p_ += length_;
+        } else {
+            p_ += length_;
+        }
+        decode();
+    }
+
+    /// Steps over the current character and every byte after it that `run` passes.
+    void skipRun(const ByteTable& run) {
+        const char* from = p_ + length_;
+        const char* q = from;
+        while (run[static_cast<unsigned char>(*q)]) ++q;
+        moveTo(from, q);
+    }
+    /// Steps over the current character and the bytes after it up to `stop`, a backslash
+    /// or a line end.
+    void skipTo(char stop) { moveTo(p_ + length_, findStop(p_ + length_, stop)); }
+    // Bytes in [from, to) are characters of one byte each and no backslash.
+    void moveTo(const char* from, const char* to) {
+        if (to != from) afterBackslash_ = afterEscape_ = false;
+        p_ = to;
+        decode();
+    }
+
+    bool atLineEnd() const { return c_ == '\n' || c_ == '\r'; }
+
+    // The compiler's line terminator: "\r", "\n" or both, raw or escaped.
+    void skipLineTerminator() {
+        if (c_ == '\r') {
+            bool pair = rawLineEnd_ && length_ == 2;
+            next();
+            if (pair) return;
+        }
+        if (c_ == '\n') next();
+    }
+
+    // --- output -------------------------------------------------------------------------
+
+    // Bytes before emit_ are in spans; the open token's kind (plain when none is open)
+    // and whether its next span starts it say what the bytes from emit_ on will be.
+
+    void push(const char* from, std::size_t length, TokenKind kind, bool starts) {
+        if (count_ == kSpanBuffer) handOver();
+        spans_[count_++] = {static_cast<std::uint32_t>(from - blockBase_), static_cast<std::uint32_t>(length), kind,
+                            starts};
+    }
+    /// The block so far to the consumer; the next one begins at emit_.
+    void handOver() {
+        if (count_ != 0) {
+            consumer_.take(blockBase_, windowAt_ + static_cast<std::uint64_t>(blockBase_ - window_), spans_, count_);
+            count_ = 0;
+        }
+        blockBase_ = emit_;
+    }
+    void commit(const char* to) {
+        if (to > emit_) {
+            push(emit_, static_cast<std::size_t>(to - emit_), kind_, starts_);
+            starts_ = kind_ == TokenKind::plain;
+            emit_ = to;
+        }
+    }
+    void lineEndAt(const char* at, std::size_t length) {
+        commit(at);
+        push(at, length, TokenKind::lineEnd, true);
+        emit_ = at + length;
+    }
+    void openAt(const char* at, TokenKind kind) {
+        commit(at);
+        kind_ = kind;
+        starts_ = true;
+    }
+    void closeAt(const char* at) {
+        commit(at);
+        kind_ = TokenKind::plain;
+        starts_ = true;
+    }
+    // A token known whole, outside every other: [from, to) after the plain text before it.
+    void tokenAt(const char* from, const char* to, TokenKind kind) {
+        commit(from);
+        push(from, static_cast<std::size_t>(to - from), kind, true);
+        emit_ = to;
+    }
+    bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
+
+    // --- the rules ------------------------------------------------------------------------
+
+    /// Goes over raw bytes outside tokens as far as nothing needs a closer look: runs of
+    /// plain bytes, line feeds, ASCII words and plain decimal numbers that end at a byte
+    /// that cannot go on with them. False when it could not take a step.
+    bool plainStretch() {
+        const char* q = p_;
+        for (;;) {
+            unsigned char b = static_cast<unsigned char>(*q);
+            if (plainRun[b]) {
+                ++q;
+            } else if (b == '\n') {
+                if (q == end_) break;
+                lineEndAt(q, 1);
+                ++q;
+                // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
+                std::uint64_t eight;
+                for (std::memcpy(&eight, q, 8); eight == 0x2020202020202020u; std::memcpy(&eight, q, 8)) q += 8;
+            } else if (wordByte[b] && !(b >= '0' && b <= '9')) {
+                const char* r = skipWordBytes(q + 1);
+                if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
+                std::size_t n = static_cast<std::size_t>(r - q);
+                tokenAt(q, r, wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain));
+                q = r;
+            } else if (b >= '0' && b <= '9') {
+                const char* r = q + 1;
+                if (b != '0')
+                    while (*r >= '0' && *r <= '9') ++r;
+                if (r == end_ || !numberEnd[static_cast<unsigned char>(*r)]) break;
+                tokenAt(q, r, TokenKind::number);
+                q = r;
+            } else if (b == '\'') {
+                // The short character literals: '', 'x' and '\x' with an ASCII x that is
+                // no quote, backslash or line end ('u' neither after the backslash).
+                const char* r = nullptr;
+                if (q + 2 <= end_ && q[1] == '\'') r = q + 2;
+                else if (q + 3 <= end_ && plainContent[static_cast<unsigned char>(q[1])] && q[2] == '\'') r = q + 3;
+                else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
+                    r = q + 4;
+                if (r == nullptr) break;
+                tokenAt(q, r, TokenKind::string);
+                q = r;
+            } else if (b == '.') {
+                // A dot, ".." or "..."; a digit or escape after it needs a closer look.
+                const char* r = q + 1;
+                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\') break;
+                if (*r == '.') {
+                    if (r + 1 == end_ || r[1] == '\\') break;
+                    r += r[1] == '.' ? 2 : 1;
+                }
+                q = r;
+            } else if (b == '"') {
+                // Three quotes that open no text block are plain, as the compiler's error token.
+                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])])
+                    break;
+                q += 3;
+            } else if (b == '/') {
+                if (q + 1 == end_ || q[1] == '/' || q[1] == '\\') break;
+                if (q[1] == '*') {
+                    // A block comment that ends on its line, with no backslash, all in view:
+                    // one token. Otherwise the character-wise way takes it from its start.
+                    const char* r = blockCommentEndInView(q + 2);
+                    if (r == nullptr) break;
+                    tokenAt(q, r, TokenKind::comment);
+                    q = r;
+                    continue;
+                }
+                ++q;
+            } else if (b == '\\' && q != p_) {
+                // After a plain byte, a run of backslashes that begins no Unicode escape
+                // is plain; where one may begin, the character-wise way counts them.
+                const char* r = q;
+                while (*r == '\\') ++r;
+                if (r == end_ || !beginsNoEscape(r - 1)) break;
+                q = r;
+            } else {
+                break;
+            }
+        }
+        if (q == p_) return false;
+        p_ = q;
+        afterBackslash_ = afterEscape_ = false;
+        decode();
+        return true;
+    }
+
+    /// Just past the "*/" that ends a block comment whose text goes on at `q`, when no
+    /// backslash, line end or end of the window comes first; else null.
+    const char* blockCommentEndInView(const char* q) const {
+        for (;;) {
+            q = findStop(q, '*');
+            if (*q != '*' || q + 1 == end_ || q[1] == '\\') return nullptr;
+            if (q[1] == '/') return q + 2;
+            ++q;
+        }
+    }
+
+    /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
+    /// no 'u' follows, or too many, or the u's are followed by no four hex digits.
+    bool beginsNoEscape(const char* b) const {
+        const char* u = b + 1;
+        if (u == end_) return false;
+        if (*u != 'u') return true;
+        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= kModernEscapeMostUs + 1) ++u;
+        if (static_cast<std::size_t>(u - b - 1) > kModernEscapeMostUs) return true;
+        if (end_ - u < 4) return false;
+        for (int k = 0; k < 4; ++k)
+            if (hexValue(u[k]) < 0) return true;
+        return false;
+    }
+
+    void word() {
+        mark_ = p_;
+        char name[kLongestWord];
+        std::size_t size = 0;
+        bool plain = false;
+        if (length_ == 1) {
+            // The common case: ASCII letters and digits up to an ASCII byte that ends the word.
+            const char* q = p_;
+            while (wordByte[static_cast<unsigned char>(*q)]) ++q;
+            std::size_t n = static_cast<std::size_t>(q - p_);
+            if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
+                tokenAt(p_, q, wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain));
+                mark_ = nullptr;
+                p_ = q;
+                afterBackslash_ = afterEscape_ = false;
+                decode();
+                return;
+            }
+            if (n > kLongestWord) {
+                plain = true;
+            } else {
+                std::memcpy(name, p_, n);
+                size = n;
+            }
+            p_ = q;
+            afterBackslash_ = afterEscape_ = false;
+            if (plain) identifierFromMark();
+            decode();
+        }
+        for (;;) {
+            IdentifierClass k = classOf(c_);
+            if (k == IdentifierClass::notIdentifier) break;
+            if (k != IdentifierClass::ignorable && !plain) {
+                if (c_ >= 0x80 || size == kLongestWord) {
+                    plain = true;
+                    identifierFromMark();
+                } else {
+                    name[size++] = static_cast<char>(c_);
+                }
+            }
+            next();
+            if (!plain && holdingTooMuch()) {
+                plain = true;
+                identifierFromMark();
+            }
+        }
+        if (!plain) openAt(mark_, wordToken(classifyModernWord(name, size)));
+        closeAt(p_);
+        mark_ = nullptr;
+    }
+
+    static TokenKind wordToken(WordKind kind) {
+        return kind == WordKind::keyword ? TokenKind::keyword
+               : kind == WordKind::type  ? TokenKind::type
+                                         : TokenKind::identifier;
+    }
+    // The word from mark_ on is certainly no keyword (too long, not ASCII, or the lexer
+    // may keep no more back): an identifier, whose bytes need not wait any longer.
+    void identifierFromMark() {
+        openAt(mark_, TokenKind::identifier);
+        mark_ = nullptr;
+    }
+
+    void slash() {
+        mark_ = p_;
+        next();
+        if (c_ == '/') {
+            openAt(mark_, TokenKind::comment);
+            mark_ = nullptr;
+            next();
+            while (c_ != kEnd && !atLineEnd()) skipTo('\n');
+            closeAt(p_);
+        } else if (c_ == '*') {
+            openAt(mark_, TokenKind::comment);
+            mark_ = nullptr;
+            next();
+            blockCommentBody();
+            closeAt(p_);
+        }
+        mark_ = nullptr;
+    }
+
+    void blockCommentBody() {
+        for (;;) {
+            if (c_ == kEnd) return;
+            if (c_ == '*') {
+                next();
+                if (c_ == '/') {
+                    next();
+                    return;
+                }
+                continue;
+            }
+            if (rawLineEnd_) {
+                next();
+                continue;
+            }
+            // Raw bytes, line feeds and stars that no '/' follows, up to what needs a look.
+            const char* from = p_ + length_;
+            const char* q = from;
+            for (;;) {
+                q = findStop(q, '*');
+                if (*q == '\n' && q != end_) {
+                    lineEndAt(q, 1);
+                    ++q;
+                } else if (*q == '*' && q + 1 != end_ && q[1] != '/' && q[1] != '\\') {
+                    ++q;
+                } else {
+                    break;
+                }
+            }
+            moveTo(from, q);
+        }
+    }
+
+    void quote() {
+        mark_ = p_;
+        next();
+        if (c_ != '"') {
+            openAt(mark_, TokenKind::string);
+            mark_ = nullptr;
+            literalBody('"');
+            closeAt(p_);
+            return;
+        }
+        next();
+        if (c_ != '"') {  // ""
+            openAt(mark_, TokenKind::string);
+            mark_ = nullptr;
+            closeAt(p_);
+            return;
+        }
+        next();
+        while ((c_ == ' ' || c_ == '\t' || c_ == '\f') && !holdingTooMuch()) next();
+        if (atLineEnd()) {
+            openAt(mark_, TokenKind::string);
+            mark_ = nullptr;
+            skipLineTerminator();
+            textBlockBody();
+            closeAt(p_);
+        }
+        // Otherwise the compiler reports an ill-formed opening and goes on after it.
+        mark_ = nullptr;
+    }
+
+    void character() {
+        openAt(p_, TokenKind::string);
+        next();
+        literalBody('\'');
+        closeAt(p_);
+    }
+
+    // A string or character literal after its opening quote, up to its closing quote or
+    // its line end. Which escape sequence a backslash begins only matters where the next
+    // character is a quote or a line end.
+    void literalBody(char quote) {
+        for (;;) {
+            if (c_ == quote) {
+                next();
+                return;
+            }
+            if (c_ == kEnd || atLineEnd()) return;
+            if (c_ == '\\') {
+                if (length_ == 1 && afterBackslash_ && !afterEscape_ && p_[1] == '\\') {
+                    // Pairs of raw backslashes: the second of each begins no Unicode escape.
+                    const char* q = p_ + 2;
+                    while (q[0] == '\\' && q[1] == '\\') q += 2;
+                    moveTo(p_, q);
+                    continue;
+                }
+                next();
+                if (c_ != kEnd && !atLineEnd()) next();
+                continue;
+            }
+            skipTo(quote);
+        }
+    }
+
+    void textBlockBody() {
+        for (;;) {
+            if (c_ == kEnd) return;
+            if (c_ == '"') {
+                next();
+                if (c_ != '"') continue;
+                next();
+                if (c_ != '"') continue;
+                next();
+                return;
+            }
+            if (atLineEnd()) {
+                skipLineTerminator();
+            } else if (c_ == '\\') {
+                next();
+                if (atLineEnd()) skipLineTerminator();
+                else if (c_ != kEnd) next();
+            } else {
+                skipTo('"');
+            }
+        }
+    }
+
+    // --- numbers, the compiler's way: each step takes what it can and leaves the rest ---
+
+    int digit(int radix) const {
+        int value = c_ >= '0' && c_ <= '9'                ? c_ - '0'
+                    : radix == 16 && c_ >= 0 && c_ < 0x80 ? hexValue(static_cast<char>(c_))
+                                                          : -1;
+        return value < radix ? value : -1;
+    }
+    bool is(char a, char b) const { return c_ == a || c_ == b; }
+    void skipUnderscores() {
+        while (c_ == '_') next();
+    }
+    void digits(int radix) {
+        do next();
+        while (digit(radix) >= 0 || c_ == '_');
+    }
+    void signedExponent() {
+        next();
+        skipUnderscores();
+        if (is('+', '-')) next();
+        skipUnderscores();
+        if (digit(10) >= 0) digits(10);
+    }
+    void fractionAndSuffix() {
+        skipUnderscores();
+        if (digit(10) >= 0) digits(10);
+        if (is('e', 'E')) signedExponent();
+        if (is('f', 'F') || is('d', 'D')) next();
+    }
+    void hexExponentAndSuffix() {
+        if (is('p', 'P')) signedExponent();
+        if (is('f', 'F') || is('d', 'D')) next();
+    }
+    void number(int radix) {
+        bool seenDigit = digit(radix == 2 ? 10 : radix) >= 0;
+        if (seenDigit) digits(radix);
+        if (radix == 16 && c_ == '.') {
+            next();
+            skipUnderscores();
+            if (digit(16) >= 0) {
+                seenDigit = true;
+                digits(16);
+            }
+            if (seenDigit) hexExponentAndSuffix();
+        } else if (radix == 16 && seenDigit && is('p', 'P')) {
+            hexExponentAndSuffix();
+        } else if (radix == 10 && c_ == '.') {
+            next();
+            fractionAndSuffix();
+        } else if (radix == 10 && (is('e', 'E') || is('f', 'F') || is('d', 'D'))) {
+            fractionAndSuffix();
+        } else if (is('l', 'L')) {
+            next();
+        }
+    }
+
+    void decimal() {
+        openAt(p_, TokenKind::number);
+        number(10);
+        closeAt(p_);
+    }
+
+    void zero() {
+        openAt(p_, TokenKind::number);
+        next();
+        if (is('x', 'X')) {
+            next();
+            skipUnderscores();
+            number(16);
+        } else if (is('b', 'B')) {
+            next();
+            skipUnderscores();
+            number(2);
+        } else {
+            octal();
+        }
+        closeAt(p_);
+    }
+
+    // After a leading 0 the compiler reads decimal digits and underscores; unless a
+    // fraction or exponent follows, it goes back and takes only the octal digits, and
+    // what follows them is the next number. The tail from the first 8 or 9 is held back
+    // until that is known.
+    void octal() {
+        bool split = false;
+        for (;;) {
+            if (c_ == '8' || c_ == '9') {
+                if (!split) {
+                    split = true;
+                    mark_ = p_;
+                }
+            } else if (c_ != '_' && !(c_ >= '0' && c_ <= '7')) {
+                break;
+            }
+            next();
+            if (mark_ != nullptr && holdingTooMuch()) mark_ = nullptr;
+        }
+        if (c_ == '.' || is('e', 'E') || is('f', 'F') || is('d', 'D')) {
+            mark_ = nullptr;
+            if (c_ == '.') next();
+            fractionAndSuffix();
+            return;
+        }
+        if (mark_ != nullptr) {
+            closeAt(mark_);
+            openAt(mark_, TokenKind::number);
+            mark_ = nullptr;
+        }
+        if (is('l', 'L')) next();
+    }
+
+    void dot() {
+        mark_ = p_;
+        next();
+        if (c_ == '.') {  // ".." and "..." are plain
+            next();
+            if (c_ == '.') next();
+        } else if (digit(10) >= 0) {
+            openAt(mark_, TokenKind::number);
+            mark_ = nullptr;
+            fractionAndSuffix();
+            closeAt(p_);
+        }
+        mark_ = nullptr;
+    }
+
+    ByteSource& source_;
+    TokenConsumer& consumer_;
+    char* window_;                // kCapacity bytes and one for the byte that stops runs
+    char* end_;                   // one past the bytes read
+    const char* p_;               // the current character
+    const char* emit_;            // the first byte in no span yet
+    const char* blockBase_;       // where the spans of the buffer begin
+    std::uint64_t windowAt_ = 0;  // the input offset of window_[0]
+    const char* mark_ = nullptr;  // bytes from here on are kept back, undecided
+    int c_ = kEnd;
+    unsigned length_ = 0;
+    bool rawLineEnd_ = false;
+    // The compiler's view of the characters before the current one, for the next backslash.
+    bool afterBackslash_ = false;
+    bool afterEscape_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    TokenKind kind_ = TokenKind::plain;  // of the bytes from emit_ on
+    bool starts_ = true;                 // their span starts a token
+    std::size_t count_ = 0;
+    TokenSpan spans_[kSpanBuffer];
+};
+
+}  // namespace
+
+ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
+    // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
+    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
+    if (!window) return ScanStatus::noMemory;
+    std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, window.get()));
+    if (!lexer) return ScanStatus::noMemory;
+    return lexer->run();
+}

@@ -1,12 +1,14 @@
 #pragma once
 // The Java of today (Java SE 21, JLS chapter 3) for "-modern": comments, string,
 // character and text-block literals, numbers, reserved keywords and literals, primitive
-// type names. The input is raw bytes, read as they stand (no carriage return is removed,
-// no byte ends the input early); Unicode escapes count for classification as the
-// compiler sees them, while the text passed on is always the bytes of the source.
-// Ill-formed input is never an error, and no token has a length limit.
-#include "scanner/scanner_engine.h"
-#include "support/text.h"
+// type names and identifiers. The input is raw bytes, read as they stand (no carriage
+// return is removed, no byte ends the input early); Unicode escapes count for
+// classification as the compiler sees them, while the bytes handed on are always those of
+// the source. Ill-formed input is never an error, and no token has a length limit.
+#include <cstddef>
+
+#include "scanner/scan_status.h"
+#include "scanner/token_stream.h"
 
 class ByteSource;
 
@@ -14,39 +16,15 @@ class ByteSource;
 /// backslash is an ordinary character.
 constexpr std::size_t kModernEscapeMostUs = 4096;
 
-/// Every piece of text the lexer hands on stays readable (not necessarily as text of the
-/// input) for this many bytes from its start, so a sink may copy it in fixed blocks.
-constexpr std::size_t kModernTextReadAhead = 64;
-
-/// What a token is; text outside every token is plain.
-enum class TokenKind : unsigned char { keyword, type, string, comment, number };
-
-/// Receives the whole input in order, each byte exactly once, cut into tokens.
-/// - `text` pieces never hold a line feed or carriage return; a token's text may come
-///   in several pieces, split anywhere between two bytes.
-/// - `open` and `close` alternate (tokens do not nest); two adjacent tokens are two pairs.
-/// - `lineEnd` may come while a token is open (block comments, text blocks): the token
-///   goes on on the next line. A string or character literal never spans a line end.
-/// - At the end of the input every open token has been closed.
-class TokenSink {
-public:
-    virtual ~TokenSink() = default;
-    /// Source bytes: of the open token, or plain when none is open.
-    virtual void text(Text text) = 0;
-    /// A token of `kind` begins here.
-    virtual void open(TokenKind kind) = 0;
-    /// The open token ends here.
-    virtual void close() = 0;
-    /// A line terminator as it stands: "\n", "\r\n" or "\r".
-    virtual void lineEnd(Text terminator) = 0;
-    /// A whole token of one piece of text, never empty: the same as open, text and close.
-    virtual void token(TokenKind kind, Text text) {
-        open(kind);
-        this->text(text);
-        close();
-    }
-};
-
-/// Converts everything `source` delivers into `sink`. After a read error, what was read
-/// has been passed on and open tokens closed, and the result is ScanStatus::inputFailed.
-ScanStatus scanModern(ByteSource& source, TokenSink& sink);
+/// Hands everything `source` delivers to `consumer` as blocks of spans (see
+/// TokenConsumer). Beyond the promises of the interface:
+/// - a span of any kind but lineEnd holds no line feed or carriage return, and a lineEnd
+///   span is one whole terminator ("\r\n" is never cut in two);
+/// - a string or character literal never goes on over a line end, an identifier never
+///   does; comments and text blocks do (their spans after a line end do not start);
+/// - a block is handed over before each read of the source, so what has been read and
+///   decided reaches the consumer before the lexer waits for more (typed input);
+/// - the bytes of a block stay readable for kSpanReadAhead bytes past its end.
+/// After a read error, what was read has been handed on and the result is
+/// ScanStatus::inputFailed.
+ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer);

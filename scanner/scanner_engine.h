@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scanner/block_classifier.h"
+#include "scanner/scan_status.h"
 #include "support/text.h"
 
 enum class ByteClass : unsigned char;
@@ -16,11 +17,6 @@ enum StartCondition { INITIAL, BLOCK_COMMENT, LINE_COMMENT, STRING_LITERAL };
 
 /// A match holds fewer than YYLMAX characters.
 constexpr int YYLMAX = 8192;
-
-enum class ScanStatus { done, tokenTooLarge, inputFailed, noMemory };
-
-/// The fixed message for a failed scan.
-const char* scanStatusMessage(ScanStatus status);
 
 class ScannerEngine {
 public:

@@ -32,10 +32,8 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[kStyledKinds] = {
-    {TokenKind::keyword, "keyword", 'k', "blue", false},
-    {TokenKind::type, "type", 't', "green", false},
-    {TokenKind::string, "string", 's', "red", false},
-    {TokenKind::comment, "comment", 'c', "brown", false},
+    {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
+    {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
     {TokenKind::number, "number", 'n', "pink", false},
 };
 
@@ -53,10 +51,16 @@ struct TokenSpan {
     bool starts;
 };
 
+/// A producer may promise (the "-modern" lexer does) that the bytes of a block stay
+/// readable this far past its end, so that a consumer may load them in fixed-size blocks;
+/// what lies there is no part of the block.
+constexpr std::size_t kSpanReadAhead = 64;
+
 /// Receives the whole input in order, each byte exactly once, as blocks of spans: within
-/// a block the spans cover [base, base + their total length) without gap. `base` and the
-/// spans are valid only during the call; a consumer keeps what it needs by copying.
-/// `at` is the offset of `base` in the whole input.
+/// a block the spans cover [base, base + their total length) without gap, and no span is
+/// empty. `base` and the spans are valid only during the call; a consumer keeps what it
+/// needs by copying. `at` is the offset of `base` in the whole input. A token may go on
+/// from one block into the next (its first span there does not start).
 class TokenConsumer {
 public:
     virtual ~TokenConsumer() = default;

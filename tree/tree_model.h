@@ -10,12 +10,12 @@ enum class TypeKind : unsigned char { classType, interfaceType, enumType, record
 
 /// A type declared in the tree.
 struct Declaration {
-    std::string package;    // "" for the unnamed package
-    std::string name;       // binary-style nesting with '.', as written: "Outer.Inner"
+    std::string package;  // "" for the unnamed package
+    std::string name;     // binary-style nesting with '.', as written: "Outer.Inner"
     TypeKind kind;
-    std::string file;       // path relative to SRCDIR, '/'-separated, as found by the walk
-    std::uint32_t line;     // line of the declared name (1-based)
-    bool local = false;     // a local or anonymous-scope class: never visible outside its file
+    std::string file;    // path relative to SRCDIR, '/'-separated, as found by the walk
+    std::uint32_t line;  // line of the declared name (1-based)
+    bool local = false;  // a local or anonymous-scope class: never visible outside its file
 };
 
 /// The declarations of the whole tree, in a stable order (package, name, file).

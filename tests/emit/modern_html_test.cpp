@@ -4,42 +4,64 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "emit/modern_document.h"
+#include "scanner/modern_lexer.h"
 #include "support/test_io.h"
 
 namespace {
 
 // A token stream written as a script: "[k" opens a keyword (k t s c n as in the class
-// names), "]" closes it, "|" is a line feed, "~" a CR LF, "^" a lone CR, "`" cuts the text
-// into two pieces; every other byte is text.
+// names), "]" closes it, "|" is a line feed, "~" a CR LF, "^" a lone CR, "`" ends the block
+// of spans (the writer gets what came before in one call); every other byte is text. The
+// spans go to the writer in a buffer padded as the lexer's window is.
 std::string render(const std::string& script, int tabs = 0) {
-    HtmlCapture out(tabs);
-    ModernHtmlSink sink;
-    std::string piece;
-    auto flush = [&] {
-        if (!piece.empty()) sink.text(Text(piece.data(), piece.size()));
-        piece.clear();
+    std::string bytes;
+    std::vector<std::vector<TokenSpan>> blocks(1);
+    std::vector<std::size_t> blockStarts{0};
+    TokenKind kind = TokenKind::plain;
+    bool starts = true;
+    // Bytes of one kind in a row make one span, unless a token starts there.
+    auto add = [&](TokenKind k, bool first, const std::string& text) {
+        std::vector<TokenSpan>& block = blocks.back();
+        if (!block.empty() && block.back().kind == k && k != TokenKind::lineEnd && (k == TokenKind::plain || !first)) {
+            block.back().length += static_cast<std::uint32_t>(text.size());
+        } else {
+            block.push_back({static_cast<std::uint32_t>(bytes.size() - blockStarts.back()),
+                             static_cast<std::uint32_t>(text.size()), k, first});
+        }
+        bytes += text;
     };
     for (std::size_t i = 0; i < script.size(); ++i) {
         char c = script[i];
-        if (c == '[' || c == ']' || c == '|' || c == '~' || c == '^' || c == '`') flush();
         switch (c) {
-            case '[': {
-                std::string kinds = "ktscn";
-                sink.open(modernKinds[kinds.find(script[++i])].kind);
+            case '[':
+                kind = kKinds[std::string("ktscn").find(script[++i])].kind;
+                starts = true;
                 break;
-            }
-            case ']': sink.close(); break;
-            case '|': sink.lineEnd(Text("\n", 1)); break;
-            case '~': sink.lineEnd(Text("\r\n", 2)); break;
-            case '^': sink.lineEnd(Text("\r", 1)); break;
-            case '`': break;
-            default: piece += c;
+            case ']': kind = TokenKind::plain; break;
+            case '|': add(TokenKind::lineEnd, true, "\n"); break;
+            case '~': add(TokenKind::lineEnd, true, "\r\n"); break;
+            case '^': add(TokenKind::lineEnd, true, "\r"); break;
+            case '`':
+                blocks.emplace_back();
+                blockStarts.push_back(bytes.size());
+                break;
+            default: add(kind, kind == TokenKind::plain || starts, std::string(1, c)); starts = false;
         }
     }
-    flush();
-    return out.text();
+    std::string padded = bytes + std::string(kSpanReadAhead, '<');
+    HtmlCapture out(tabs);
+    ModernHtmlWriter writer;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (!blocks[b].empty())
+            writer.take(padded.data() + blockStarts[b], blockStarts[b], blocks[b].data(), blocks[b].size());
+    }
+    writer.end();
+    std::string html = out.text();
+    const std::string tail = "</code></pre>\n";
+    return html.substr(0, html.size() - tail.size());
 }
 
 struct SinkCase {
@@ -120,6 +142,129 @@ TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
     }
 }
 
+// The whole path the program takes: the lexer, reading `chunk` bytes at a time, into
+// the writer. The fragment's body, without its frame.
+std::string convert(const std::string& input, std::size_t chunk, const std::vector<ModernLink>* links = nullptr,
+                    const char* prefix = nullptr) {
+    HtmlCapture out;
+    ModernHtmlWriter writer;
+    if (links != nullptr) writer.setLinks(links);
+    if (prefix != nullptr) writer.setLinePrefix(prefix);
+    MemorySource source(input, chunk);
+    EXPECT_EQ(scanModern(source, writer), ScanStatus::done);
+    writer.end();
+    std::string html = out.text();
+    const std::string tail = "</code></pre>\n";
+    return html.substr(0, html.size() - tail.size());
+}
+
+const std::size_t kReadSizes[] = {1, 3, 16, 1 << 20};
+
+// Bytes that need more than a copy, and bytes that need none though a fast look may
+// take them for such, in tokens and plain runs at the lengths where the writer's ways of
+// copying change (one block of 16 and 32 bytes, the 64 it may read ahead) and in reads
+// so small that every token comes in many blocks. The expected page is built from the
+// escaping rules byte by byte.
+TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
+    struct Context {
+        const char* name;
+        std::string open, close;  // around the body: one token, or one plain run
+        char className;           // 0: plain text
+        char filler;
+        std::vector<std::string> specials;  // what the body may hold there, one at a time
+        std::string after;                  // plain text after it on its line
+    };
+    const std::vector<std::string> markup = {"&", "<", ">", "\x01", "\x1f", "\x7f", "\x80", "\xff", "\xc3\xa4"};
+    const Context contexts[] = {
+        {"string", "\"", "\"", 's', 'a', markup, ";"},
+        {"block comment", "/*", "*/", 'c', 'a', markup, " "},
+        {"line comment", "//", "", 'c', 'a', markup, ""},
+        {"plain run", "(", ")", 0, ' ', {"&", "<", ">", "\x01", "\x1f", "\x7f", "\x80", "\xff"}, ""},
+        // Words hold the controls the compiler passes over, and UTF-8 letters.
+        {"identifier", "q", "q", 0, 'a', {"\x01", "\x1b", "\x7f", "\xc3\xa4"}, ";"},
+        {"keyword with controls", "in", "t", 't', '\x01', {"\x1b", "\x7f"}, ";"},
+    };
+    const std::size_t lengths[] = {3, 4, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100};
+    for (const Context& c : contexts) {
+        for (std::size_t length : lengths) {
+            if (length < c.open.size() + c.close.size() + 1) continue;
+            std::size_t fill = length - c.open.size() - c.close.size();
+            for (std::size_t k = 0; k <= c.specials.size(); ++k) {
+                // Each special alone at the start, the middle and the end of the body, and
+                // the filler alone.
+                const std::string piece = k < c.specials.size() ? c.specials[k] : "";
+                for (std::size_t at : {std::size_t{0}, fill / 2, fill - piece.size()}) {
+                    if (piece.size() > fill) continue;
+                    std::string body(fill, c.filler);
+                    body.replace(at, piece.size(), piece);
+                    const std::string token = c.open + body + c.close;
+                    const std::string input = token + c.after + "\nint y;";
+                    std::string html = "<a id=L1></a>";
+                    if (c.className != 0) html += std::string("<span class=") + c.className + ">";
+                    html += naiveText(token, 0);
+                    if (c.className != 0) html += "</span>";
+                    html += naiveText(c.after, 0) + "\n<a id=L2></a><span class=t>int</span> y;";
+                    for (std::size_t chunk : kReadSizes) {
+                        ASSERT_EQ(convert(input, chunk), html)
+                            << c.name << ", " << length << " bytes, " << testing::PrintToString(piece) << " at " << at
+                            << ", reads of " << chunk;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The short token of the fast path, each byte that needs escaping alone in it.
+TEST(ModernHtml, ShortTokensAreEscaped) {
+    const struct {
+        const char* input;
+        const char* html;
+    } cases[] = {
+        {"char c = '<';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&lt;'</span>;"},
+        {"char c = '>';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&gt;'</span>;"},
+        {"char c = '&';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&amp;'</span>;"},
+        {"char c = '\x01';", "<a id=L1></a><span class=t>char</span> c = <span class=s>'&#x2401;'</span>;"},
+        {"i\x7fnt x;", "<a id=L1></a><span class=t>i&#x2421;nt</span> x;"},
+        {"x<y>z&w\x02;", "<a id=L1></a>x&lt;y&gt;z&amp;w&#x2402;;"},
+    };
+    for (const auto& c : cases)
+        for (std::size_t chunk : kReadSizes)
+            EXPECT_EQ(convert(c.input, chunk), c.html) << c.input << ", reads of " << chunk;
+}
+
+TEST(ModernHtml, LinksWrapExactlyTheirBytes) {
+    // class Foo extends Bar<Baz> { int n; LongerThanTwelveBytes m; }
+    const std::string input = "class Foo extends Bar<Baz> {\n int n; LongerThanTwelveBytes m; }";
+    auto at = [&](const char* word) { return static_cast<std::uint64_t>(input.find(word)); };
+    const std::vector<ModernLink> links = {
+        {at("Foo"), 3, "#L1"},
+        {at("Baz"), 3, "a/B%20z.java.html#L7"},
+        {at("int"), 3, "&quot;int&quot;"},  // inside a styled token
+        {at("Longer"), 21, "L.html"},       // a long word comes in many blocks with small reads
+    };
+    const std::string html =
+        "<a id=L1></a><span class=k>class</span> <a href=\"#L1\">Foo</a> <span class=k>extends</span> "
+        "Bar&lt;<a href=\"a/B%20z.java.html#L7\">Baz</a>&gt; {\n"
+        "<a id=L2></a> <span class=t><a href=\"&quot;int&quot;\">int</a></span> n; "
+        "<a href=\"L.html\">LongerThanTwelveBytes</a> m; }";
+    for (std::size_t chunk : kReadSizes) EXPECT_EQ(convert(input, chunk, &links), html) << "reads of " << chunk;
+    const std::vector<ModernLink> none;
+    EXPECT_EQ(convert(input, 1 << 20, &none), convert(input, 1 << 20));
+}
+
+TEST(ModernHtml, LinePrefixFromItsPattern) {
+    std::string input;
+    for (int i = 0; i < 1000; ++i) input += "x\n";
+    std::string expected;
+    for (int i = 1; i <= 1000; ++i) {
+        std::string n = std::to_string(i);
+        expected += "<a id=P-L" + n + " href=\"#P-L" + n + "\"></a>x\n";
+    }
+    EXPECT_EQ(convert(input, 1 << 20, nullptr, "<a id=P-L{n} href=\"#P-L{n}\"></a>"), expected);
+    EXPECT_EQ(convert("a\nb", 1 << 20, nullptr, "{n}:"), "1:a\n2:b");
+}
+
 TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1></a><span class=c>   </span>   "); }
 
 TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
@@ -133,12 +278,12 @@ TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
 
 TEST(ModernHtml, FragmentFrame) {
     HtmlCapture out;
-    ModernHtmlSink sink;
-    sink.begin();
-    sink.open(TokenKind::comment);
-    sink.text("/**/");
-    sink.close();
-    sink.end();
+    ModernHtmlWriter writer;
+    writer.begin();
+    const std::string text = "/**/" + std::string(kSpanReadAhead, ' ');
+    const TokenSpan span{0, 4, TokenKind::comment, true};
+    writer.take(text.data(), 0, &span, 1);
+    writer.end();
     EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1></a><span class=c>/**/</span></code></pre>\n");
 }
 

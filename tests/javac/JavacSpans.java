@@ -9,7 +9,8 @@
 //
 // Output, per file in the order given:
 //   file PATH
-//   KIND START END        KIND: keyword type string comment number; byte offsets, END exclusive
+//   KIND START END        KIND: keyword type string comment number identifier; byte
+//                         offsets, END exclusive
 //   error START END       javac reported a lexical error for these bytes (see below)
 //
 // How javac's view is mapped:
@@ -19,7 +20,7 @@
 // - string: STRINGLITERAL (text blocks included) and CHARLITERAL. number: INT, LONG, FLOAT
 //   and DOUBLE literals. type: the eight primitive types and void. keyword: every other
 //   token kind that javac's table names with a word (reserved keywords, true, false, null,
-//   _). Identifiers, including contextual words such as var, record or sealed, are plain.
+//   _). identifier: IDENTIFIER, contextual words such as var, record or sealed included.
 // - comment: javac drops comments, but its tokenizer reports each one it skips, and each
 //   run of white space, to hooks this tool overrides. A comment span is what it reports,
 //   and a line comment that ends the input with no line terminator, which javac skips
@@ -69,6 +70,7 @@ public final class JavacSpans {
     /** The kind name written for a token, or null for plain text. */
     static String kindOf(TokenKind kind) {
         if (kind == TokenKind.ERROR) return "error";
+        if (kind == TokenKind.IDENTIFIER) return "identifier";
         if (TYPES.contains(kind)) return "type";
         if (NUMBERS.contains(kind)) return "number";
         if (STRINGS.contains(kind)) return "string";

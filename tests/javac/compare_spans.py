@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The -modern lexer against the Java compiler's own tokenizer, on the JDK class library.
 
-Every string, character, text-block, number, keyword, type and comment span the lexer
-finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpans.java
+Every string, character, text-block, number, keyword, type, comment and identifier span
+the lexer finds must have exactly the bounds and kind javac's tokenizer gives it (JavacSpans.java
 says how javac's tokens are mapped), and the text the lexer delivers must be the file
 (modern_spans checks that itself), also when it reads a few bytes at a time. The
 hand-made edge cases in fixtures/ are compared in every run, and javac's view of them
@@ -203,7 +203,8 @@ def check_pages(quillmark, files, javac_files, work, show, keep):
             report = None
             if not problems and path in javac_files:
                 spans, cutoff = compared_view(path, javac_files[path])
-                want = page_spans.line_pieces(data, spans)
+                # Identifiers are plain text on a page.
+                want = page_spans.line_pieces(data, [s for s in spans if s[0] in page_spans.PAGE_KINDS])
                 got_spans, _, report = compare_file(path, (want, cutoff), pieces, "page")
                 compared += len(got_spans)
             if problems or report:

@@ -5,13 +5,14 @@
 //                                     "file PATH", then its tokens
 //   --chunk N (first)                 the lexer reads at most N bytes at a time, so the
 //                                     same files show that read sizes change no span
-// KIND is keyword, type, string, comment or number; START and END are byte offsets into
-// the file, END exclusive. A token that goes on over line ends is one span.
+// KIND is keyword, type, string, comment, number or identifier; START and END are byte
+// offsets into the file, END exclusive. A token that goes on over line ends is one span.
 //
-// Beside the spans, every file is checked against what the lexer promises its sink: the
-// pieces and line ends, in order, are the file's bytes; pieces hold no line terminator and
-// a line end is a whole one; tokens open and close in turn, none is empty, none is left
-// open. A broken promise is reported on standard error with the file and offset and the
+// Beside the spans, every file is checked against what the lexer promises its consumer
+// (the checks of TokenRecorder): the spans of each block follow one another without gap,
+// the blocks too, and together they are the file's bytes; no span but a line end holds a
+// line terminator and a line end is a whole one; a span that goes on with a token follows
+// one of its kind. A broken promise is reported on standard error with the file and the
 // status is 1; a file that cannot be read gives status 2.
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,97 +26,29 @@
 #include <vector>
 
 #include "scanner/modern_lexer.h"
+#include "scanner/token_recorder.h"
 #include "support/text_input.h"
 
 namespace {
 
-const char* kindName(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::keyword: return "keyword";
-        case TokenKind::type: return "type";
-        case TokenKind::string: return "string";
-        case TokenKind::comment: return "comment";
-        case TokenKind::number: return "number";
+const char* kindName(TokenKind kind) { return kind == TokenKind::identifier ? "identifier" : kindInfo(kind).name; }
+
+/// The tokens of a scan as KIND START END lines, from the record of its spans.
+void writeTokens(const TokenRecorder& record, std::string& out) {
+    std::size_t at = 0, start = 0;
+    TokenKind kind = TokenKind::plain;
+    for (const TokenEvent& e : record.events) {
+        if (e.type == TokenEvent::Type::open) {
+            kind = e.kind;
+            start = at;
+        } else if (e.type == TokenEvent::Type::close) {
+            char line[96];
+            int n = std::snprintf(line, sizeof line, "%s %zu %zu\n", kindName(kind), start, at);
+            out.append(line, static_cast<std::size_t>(n));
+        }
+        at += e.bytes.size();
     }
-    return "?";
 }
-
-/// Checks the lexer's output against the file's bytes while it writes the spans.
-class CheckingSink : public TokenSink {
-public:
-    CheckingSink(const std::string& path, const std::string& bytes, std::string& out)
-        : path_(path), bytes_(bytes), out_(out) {}
-
-    void text(Text text) override {
-        if (text.size == 0) return fail("an empty piece of text");
-        for (std::size_t i = 0; i < text.size; ++i) {
-            if (text.data[i] == '\n' || text.data[i] == '\r') {
-                return fail("a line terminator inside a piece of text");
-            }
-        }
-        take(text, "text");
-    }
-
-    void open(TokenKind kind) override {
-        if (isOpen_) return fail("a token opened inside another");
-        isOpen_ = true;
-        kind_ = kind;
-        start_ = at_;
-    }
-
-    void close() override {
-        if (!isOpen_) return fail("a close with no open token");
-        isOpen_ = false;
-        if (at_ == start_) return fail("an empty token");
-        char line[96];
-        int n = std::snprintf(line, sizeof line, "%s %zu %zu\n", kindName(kind_), start_, at_);
-        out_.append(line, static_cast<std::size_t>(n));
-    }
-
-    void lineEnd(Text terminator) override {
-        std::string t(terminator.data ? terminator.data : "", terminator.size);
-        if (t != "\n" && t != "\r\n" && t != "\r") return fail("a line end that is no line terminator");
-        take(terminator, "line end");
-        // A lone carriage return followed by a line feed would count one line twice.
-        if (t == "\r" && at_ < bytes_.size() && bytes_[at_] == '\n') {
-            fail("a carriage return and line feed given as two line ends");
-        }
-    }
-
-    /// After the scan: everything delivered, nothing open.
-    void finish(ScanStatus status) {
-        if (status != ScanStatus::done) fail("the scan did not end as done");
-        if (isOpen_) fail("a token left open at the end");
-        if (at_ != bytes_.size()) fail("the text delivered stops before the end of the file");
-    }
-
-    bool ok() const { return ok_; }
-
-private:
-    void take(Text piece, const char* what) {
-        if (at_ + piece.size > bytes_.size() || std::memcmp(piece.data, bytes_.data() + at_, piece.size) != 0) {
-            std::string m = std::string("a ") + what + " that differs from the file";
-            return fail(m.c_str());
-        }
-        at_ += piece.size;
-    }
-
-    void fail(const char* what) {
-        if (ok_) {  // the first broken promise tells; later ones follow from it
-            std::fprintf(stderr, "modern_spans: %s: at byte %zu: %s\n", path_.c_str(), at_, what);
-        }
-        ok_ = false;
-    }
-
-    const std::string& path_;
-    const std::string& bytes_;
-    std::string& out_;
-    std::size_t at_ = 0;
-    std::size_t start_ = 0;
-    TokenKind kind_ = TokenKind::keyword;
-    bool isOpen_ = false;
-    bool ok_ = true;
-};
 
 /// Hands the lexer at most `limit` bytes per read, to put block ends everywhere.
 class ChunkedSource : public ByteSource {
@@ -153,11 +86,20 @@ int spansOf(const std::string& path, bool header, std::size_t chunk, std::string
     FdSource file(fd);
     ChunkedSource chunked(file, chunk);
     ByteSource& source = chunk ? static_cast<ByteSource&>(chunked) : file;
-    CheckingSink sink(path, bytes, out);
-    ScanStatus status = scanModern(source, sink);
+    TokenRecorder record;
+    ScanStatus status = scanModern(source, record);
     ::close(fd);
-    sink.finish(status);
-    return sink.ok() ? 0 : 1;
+    record.finish();
+    const char* broken = !record.fault.empty()        ? record.fault.c_str()
+                         : status != ScanStatus::done ? "the scan did not end as done"
+                         : record.source() != bytes   ? "the bytes handed on are not the file"
+                                                      : nullptr;
+    if (broken != nullptr) {
+        std::fprintf(stderr, "modern_spans: %s: %s\n", path.c_str(), broken);
+        return 1;
+    }
+    writeTokens(record, out);
+    return 0;
 }
 
 bool flush(std::string& out) {

@@ -10,6 +10,7 @@ import re
 
 # The class names documented in the README, and the kinds the lexer reports.
 KIND_OF_CLASS = {b"k": "keyword", b"t": "type", b"s": "string", b"c": "comment", b"n": "number"}
+PAGE_KINDS = set(KIND_OF_CLASS.values())
 PREFIX = b'<pre class="qm"><code>'
 SUFFIX = b"</code></pre>\n"
 MARKUP = re.compile(rb"<a id=L(\d+)></a>|<span class=([a-z]+)>|</span>|&(lt|gt|amp|#x24([0-9A-Fa-f]{2}));|[<&]")

@@ -45,72 +45,72 @@ struct Case {
     const char* expected;
 };
 
-// k keyword, t type, s string, c comment, n number; everything else plain.
+// k keyword, t type, s string, c comment, n number, i identifier; everything else plain.
 const Case cases[] = {
     // Quotes inside literals.
-    {R"(c = '"'; s = "x";)", R"(c = s{'"'}; s = s{"x"};)"},
-    {R"(c = '\''; d = 'a';)", R"(c = s{'\''}; d = s{'a'};)"},
-    {R"(s = "a\"b" + 1;)", R"(s = s{"a\"b"} + n{1};)"},
-    {R"(s = "/*"; int x; /* c */)", R"(s = s{"/*"}; t{int} x; c{/* c */})"},
-    {R"(s = "\\"; int y;)", R"(s = s{"\\"}; t{int} y;)"},
-    {R"(s = "\\\"" + "";)", R"(s = s{"\\\""} + s{""};)"},
-    {R"(x = "//" + 'a' // c)", R"(x = s{"//"} + s{'a'} c{// c})"},
+    {R"(c = '"'; s = "x";)", R"(i{c} = s{'"'}; i{s} = s{"x"};)"},
+    {R"(c = '\''; d = 'a';)", R"(i{c} = s{'\''}; i{d} = s{'a'};)"},
+    {R"(s = "a\"b" + 1;)", R"(i{s} = s{"a\"b"} + n{1};)"},
+    {R"(s = "/*"; int x; /* c */)", R"(i{s} = s{"/*"}; t{int} i{x}; c{/* c */})"},
+    {R"(s = "\\"; int y;)", R"(i{s} = s{"\\"}; t{int} i{y};)"},
+    {R"(s = "\\\"" + "";)", R"(i{s} = s{"\\\""} + s{""};)"},
+    {R"(x = "//" + 'a' // c)", R"(i{x} = s{"//"} + s{'a'} c{// c})"},
     // Text blocks: the opening needs a line end; \""" and \<line end> stay inside.
-    {"t = \"\"\"\n  a \\\"\"\" b\n  \"\"\";", "t = s{\"\"\"\n  a \\\"\"\" b\n  \"\"\"};"},
-    {"t = \"\"\" \t\n  x\\\n  y\"\"\"z", "t = s{\"\"\" \t\n  x\\\n  y\"\"\"}z"},
-    {"t = \"\"\"\nq\"\"\"\"", "t = s{\"\"\"\nq\"\"\"}s{\"}"},
-    {"t = \"\"\"x\"\"\";", "t = \"\"\"x\"\"\";"},
-    {"t = \"\"\" x", "t = \"\"\" x"},
+    {"t = \"\"\"\n  a \\\"\"\" b\n  \"\"\";", "i{t} = s{\"\"\"\n  a \\\"\"\" b\n  \"\"\"};"},
+    {"t = \"\"\" \t\n  x\\\n  y\"\"\"z", "i{t} = s{\"\"\" \t\n  x\\\n  y\"\"\"}i{z}"},
+    {"t = \"\"\"\nq\"\"\"\"", "i{t} = s{\"\"\"\nq\"\"\"}s{\"}"},
+    {"t = \"\"\"x\"\"\";", "i{t} = \"\"\"i{x}\"\"\";"},
+    {"t = \"\"\" x", "i{t} = \"\"\" i{x}"},
     // Unicode escapes classify as the compiler reads them; the text stays as written.
-    {R"(s = \u0022a\u0022; i\u006Et x;)", R"(s = s{\u0022a\u0022}; t{i\u006Et} x;)"},
+    {R"(s = \u0022a\u0022; i\u006Et x;)", R"(i{s} = s{\u0022a\u0022}; t{i\u006Et} i{x};)"},
     {R"(\u002F\u002F c)", R"(c{\u002F\u002F c})"},
     {R"(/\u002A c *\u002F int)", R"(c{/\u002A c *\u002F} t{int})"},
-    {R"(x \\u0022 y)", R"(x \\u0022 y)"},
-    {R"(x \\\u0022 y)", R"(x \\s{\u0022 y})"},
-    {R"(s = "\u005c"" x)", R"(s = s{"\u005c""} x)"},
-    {R"(\uuu0030 \u00 \u)", R"(n{\uuu0030} \u00 \u)"},
-    {"// a \\u000a int x", "c{// a }\\u000a t{int} x"},
+    {R"(x \\u0022 y)", R"(i{x} \\i{u0022} i{y})"},
+    {R"(x \\\u0022 y)", R"(i{x} \\s{\u0022 y})"},
+    {R"(s = "\u005c"" x)", R"(i{s} = s{"\u005c""} i{x})"},
+    {R"(\uuu0030 \u00 \u)", R"(n{\uuu0030} \i{u00} \i{u})"},
+    {"// a \\u000a int x", "c{// a }\\u000a t{int} i{x}"},
     // Numbers.
     {"0x1.8p3 0x1P-2f 0x.8p1 0xFFL 0x1_f", "n{0x1.8p3} n{0x1P-2f} n{0x.8p1} n{0xFFL} n{0x1_f}"},
     {"1_000L 1l 123 0 00 077 0_7", "n{1_000L} n{1l} n{123} n{0} n{00} n{077} n{0_7}"},
     {".5e-3f 1. 1.5 1e10 1E+2d 2F 3D 1.e5", "n{.5e-3f} n{1.} n{1.5} n{1e10} n{1E+2d} n{2F} n{3D} n{1.e5}"},
     {"0b1010 0B1 0b1_0L", "n{0b1010} n{0B1} n{0b1_0L}"},
-    {"a.b...c..d 1..2", "a.b...c..d n{1.}n{.2}"},
+    {"a.b...c..d 1..2", "i{a}.i{b}...i{c}..i{d} n{1.}n{.2}"},
     // Ill-formed numbers keep the compiler's bounds.
     {"0x; 1e; 09; 1_; 0b; 0b2; 0779; 089L; 09.5; 08e1",
      "n{0x}; n{1e}; n{0}n{9}; n{1_}; n{0b}; n{0b2}; n{077}n{9}; n{0}n{89L}; n{09.5}; n{08e1}"},
-    {"1f2 0x1G 1e+ 0x1.", "n{1f}n{2} n{0x1}G n{1e+} n{0x1.}"},
+    {"1f2 0x1G 1e+ 0x1.", "n{1f}n{2} n{0x1}i{G} n{1e+} n{0x1.}"},
     // Words.
     {"assert enum strictfp _ const goto true false null",
      "k{assert} k{enum} k{strictfp} k{_} k{const} k{goto} k{true} k{false} k{null}"},
     {"boolean byte char short int long float double void",
      "t{boolean} t{byte} t{char} t{short} t{int} t{long} t{float} t{double} t{void}"},
     {"var record yield sealed permits non-sealed when module",
-     "var record yield sealed permits non-sealed when module"},
-    {"__ _x x_ $ int2 Int intx", "__ _x x_ $ int2 Int intx"},
-    {"int\xc3\xb6 \xc3\xb6int int \xc3\xb6", "int\xc3\xb6 \xc3\xb6int t{int} \xc3\xb6"},
+     "i{var} i{record} i{yield} i{sealed} i{permits} i{non}-i{sealed} i{when} i{module}"},
+    {"__ _x x_ $ int2 Int intx", "i{__} i{_x} i{x_} i{$} i{int2} i{Int} i{intx}"},
+    {"int\xc3\xb6 \xc3\xb6int int \xc3\xb6", "i{int\xc3\xb6} i{\xc3\xb6int} t{int} i{\xc3\xb6}"},
     {"int\xe2\x82\xac x int\xc2\xab",
-     "int\xe2\x82\xac x t{int}\xc2\xab"},                          // currency signs are letters, quotation marks not
+     "i{int\xe2\x82\xac} i{x} t{int}\xc2\xab"},                    // currency signs are letters, quotation marks not
     {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
-    {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "int\\uD835\\uDC00 int\xf0\x9d\x90\x80"},
+    {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "i{int\\uD835\\uDC00} i{int\xf0\x9d\x90\x80}"},
     {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
     // Comments.
     {"/**/int/***/ /*/ x */", "c{/**/}t{int}c{/***/} c{/*/ x */}"},
-    {"a/b /=c", "a/b /=c"},
+    {"a/b /=c", "i{a}/i{b} /=i{c}"},
     // Unterminated forms.
-    {"s = \"abc\nint", "s = s{\"abc}\nt{int}"},
-    {"c = 'ab\r\nint", "c = s{'ab}\r\nt{int}"},
-    {"s = \"abc", "s = s{\"abc}"},
-    {"s = \"a\\", "s = s{\"a\\}"},
+    {"s = \"abc\nint", "i{s} = s{\"abc}\nt{int}"},
+    {"c = 'ab\r\nint", "i{c} = s{'ab}\r\nt{int}"},
+    {"s = \"abc", "i{s} = s{\"abc}"},
+    {"s = \"a\\", "i{s} = s{\"a\\}"},
     {"/* a\n b", "c{/* a\n b}"},
-    {"t = \"\"\"\n a\n", "t = s{\"\"\"\n a\n}"},
+    {"t = \"\"\"\n a\n", "i{t} = s{\"\"\"\n a}\n"},
     {"'", "s{'}"},
     {"\"", "s{\"}"},
     // Line ends of every kind, inside and outside tokens.
-    {"int\r\nx\rint\n/* a\r\n b\r c */", "t{int}\r\nx\rt{int}\nc{/* a\r\n b\r c */}"},
+    {"int\r\nx\rint\n/* a\r\n b\r c */", "t{int}\r\ni{x}\rt{int}\nc{/* a\r\n b\r c */}"},
     {"// a\r// b\r\n", "c{// a}\rc{// b}\r\n"},
     // Byte 26 and NUL are ordinary.
-    {"int\x1a x \x1a int", "t{int\x1a} x \x1a t{int}"},
+    {"int\x1a x \x1a int", "t{int\x1a} i{x} \x1a t{int}"},
 };
 
 TEST(ModernLexer, HandMadeCases) {
@@ -124,7 +124,7 @@ TEST(ModernLexer, HandMadeCases) {
 
 TEST(ModernLexer, NulBytesAreOrdinary) {
     // NUL is one of the characters an identifier passes over.
-    EXPECT_EQ(render(std::string("x \0int\0 \"\0\"", 11)), std::string("x \0t{int\0} s{\"\0\"}", 17));
+    EXPECT_EQ(render(std::string("x \0int\0 \"\0\"", 11)), std::string("i{x} \0t{int\0} s{\"\0\"}", 20));
 }
 
 const std::size_t chunkSizes[] = {1, 2, 3, 7, 4096};
@@ -152,7 +152,7 @@ TEST(ModernLexer, LineEndSplitAcrossReads) {
         EXPECT_EQ(ends, std::vector<std::string>{"\r\n"}) << input;
         EXPECT_EQ(s.sink.source(), input);
     }
-    EXPECT_EQ(lex("x\r", 1).sink.render(), "x\r");
+    EXPECT_EQ(lex("x\r", 1).sink.render(), "i{x}\r");
 }
 
 TEST(ModernLexer, ReadErrorPassesOnWhatWasRead) {
@@ -165,8 +165,8 @@ TEST(ModernLexer, ReadErrorPassesOnWhatWasRead) {
             EXPECT_EQ(s.sink.source(), input.substr(0, static_cast<std::size_t>(failAfter)));
         }
     }
-    EXPECT_EQ(lex(input, 1 << 20, 12).sink.render(), "t{int} x; c{/* a }");
-    EXPECT_EQ(lex(input, 1 << 20, 2).sink.render(), "in");  // a word cut short is no keyword
+    EXPECT_EQ(lex(input, 1 << 20, 12).sink.render(), "t{int} i{x}; c{/* a }");
+    EXPECT_EQ(lex(input, 1 << 20, 2).sink.render(), "i{in}");  // a word cut short is no keyword
 }
 
 TEST(ModernLexer, AnyBytesComeBackWhole) {
@@ -313,13 +313,13 @@ TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
     const std::string pad(70 * 1024, ' ');
     const std::string nuls(70 * 1024, '\0');
     const std::string nines(70 * 1024, '9');
-    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\nx");  // no text block
+    EXPECT_EQ(render("\"\"\"" + pad + "\nx"), "\"\"\"" + pad + "\ni{x}");  // no text block
     EXPECT_EQ(render("\"\"\"" + pad.substr(0, 1000) + "\nx"), "s{\"\"\"" + pad.substr(0, 1000) + "\nx}");
-    EXPECT_EQ(render("in" + nuls + "t;"), "in" + nuls + "t;");  // no keyword
+    EXPECT_EQ(render("in" + nuls + "t;"), "i{in" + nuls + "t};");  // no keyword
     EXPECT_EQ(render("in" + nuls.substr(0, 1000) + "t;"), "t{in" + nuls.substr(0, 1000) + "t};");
-    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} x");  // one number
-    EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} x");
-    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} x");  // as the compiler
+    EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} i{x}");  // one number
+    EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} i{x}");
+    EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} i{x}");  // as the compiler
 }
 
 }  // namespace

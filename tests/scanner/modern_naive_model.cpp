@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scanner/java_words.h"
+#include "scanner/modern_lexer.h"
 
 namespace modern_naive {
 namespace {
@@ -247,10 +248,11 @@ private:
             }
             next();
         }
-        if (!ascii) return;
-        WordKind kind = classifyModernWord(name.data(), name.size());
-        if (kind == WordKind::keyword) add(TokenKind::keyword, pos);
-        if (kind == WordKind::type) add(TokenKind::type, pos);
+        WordKind kind = ascii ? classifyModernWord(name.data(), name.size()) : WordKind::plain;
+        add(kind == WordKind::keyword ? TokenKind::keyword
+            : kind == WordKind::type  ? TokenKind::type
+                                      : TokenKind::identifier,
+            pos);
     }
 
     void literal(int quote) {
@@ -361,13 +363,13 @@ void emitBytes(TokenRecorder& out, const std::string& s, std::size_t from, std::
     std::size_t run = from;
     for (std::size_t i = from; i < to; ++i) {
         if (s[i] != '\n' && s[i] != '\r') continue;
-        if (i > run) out.text(Text(s.data() + run, i - run));
+        if (i > run) out.text(s.substr(run, i - run));
         std::size_t n = s[i] == '\r' && i + 1 < to && s[i + 1] == '\n' ? 2 : 1;
-        out.lineEnd(Text(s.data() + i, n));
+        out.lineEnd(s.substr(i, n));
         i += n - 1;
         run = i + 1;
     }
-    if (to > run) out.text(Text(s.data() + run, to - run));
+    if (to > run) out.text(s.substr(run, to - run));
 }
 
 }  // namespace
@@ -380,6 +382,9 @@ TokenRecorder scan(const std::string& input) {
     std::size_t at = 0;
     for (const Span& span : spans) {
         std::size_t from = byteAt(span.from), to = byteAt(span.to);
+        // A token's span ends with its last byte that is no line terminator: line ends
+        // it runs to without going on after them are outside it.
+        while (to > from && (input[to - 1] == '\n' || input[to - 1] == '\r')) --to;
         emitBytes(out, input, at, from);
         out.open(span.kind);
         emitBytes(out, input, from, to);

@@ -1,12 +1,15 @@
 #pragma once
-// A token sink for the tests of the modern lexer: records what it receives (adjacent
-// text pieces joined, since a token's text may come in pieces cut anywhere), notes the
-// first call that breaks the sink's contract, and renders the record as a short string
-// such as `k{int} x = n{1};` (k keyword, t type, s string, c comment, n number).
+// A token consumer for the tests of the modern lexer: checks every block of spans against
+// the promises of the interface and the lexer, notes the first one broken, and records
+// the stream as events (adjacent text joined, since the blocks may cut a token's text
+// anywhere), so that runs with other read sizes and the naive model compare as equal
+// lists. Renders the record as a short string such as `k{int} i{x} = n{1};` (k keyword,
+// t type, s string, c comment, n number, i identifier).
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "scanner/modern_lexer.h"
+#include "scanner/token_stream.h"
 
 struct TokenEvent {
     enum class Type { text, open, close, lineEnd } type;
@@ -18,51 +21,40 @@ struct TokenEvent {
 };
 
 inline char kindLetter(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::keyword: return 'k';
-        case TokenKind::type: return 't';
-        case TokenKind::string: return 's';
-        case TokenKind::comment: return 'c';
-        case TokenKind::number: return 'n';
-    }
-    return '?';
+    if (kind == TokenKind::identifier) return 'i';
+    return isStyled(kind) ? kindInfo(kind).className : '?';
 }
 
-class TokenRecorder : public TokenSink {
+class TokenRecorder final : public TokenConsumer {
 public:
     std::vector<TokenEvent> events;
-    std::string fault;  // empty while every call kept the contract
+    std::string fault;  // empty while every block kept the promises
 
-    void text(Text t) override {
-        if (t.size == 0) broken("an empty text piece");
-        for (std::size_t i = 0; i < t.size; ++i)
-            if (t.data[i] == '\n' || t.data[i] == '\r') broken("a line end inside a text piece");
-        if (open_) tokenHasText_ = true;
-        if (!events.empty() && events.back().type == TokenEvent::Type::text) events.back().bytes.append(t.data, t.size);
-        else events.push_back({TokenEvent::Type::text, TokenKind::keyword, std::string(t.data, t.size)});
+    void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override {
+        if (count == 0) broken("an empty block");
+        if (at != consumed_) broken("a block that does not begin where the last one ended");
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const TokenSpan& s = spans[i];
+            if (s.offset != offset) broken("a gap or an overlap between two spans");
+            if (s.length == 0) broken("an empty span");
+            offset = s.offset + std::uint64_t{s.length};
+            span(s.kind, s.starts, std::string(base + s.offset, s.length));
+        }
+        consumed_ += offset;
     }
-    void open(TokenKind kind) override {
-        if (open_) broken("open inside an open token");
-        open_ = true;
-        tokenHasText_ = false;
-        events.push_back({TokenEvent::Type::open, kind, {}});
-    }
-    void close() override {
-        if (!open_) broken("close without open");
-        if (!tokenHasText_) broken("a token without text");
-        open_ = false;
-        events.push_back({TokenEvent::Type::close, TokenKind::keyword, {}});
-    }
-    void lineEnd(Text t) override {
-        std::string s(t.data, t.size);
-        if (s != "\n" && s != "\r\n" && s != "\r") broken("a line end that is not one terminator");
-        if (open_) tokenHasText_ = true;
-        events.push_back({TokenEvent::Type::lineEnd, TokenKind::keyword, s});
-    }
+
     /// Call at the end of a scan.
-    void finish() {
-        if (open_) broken("a token left open at the end");
+    void finish() { closeToken(); }
+
+    // The events of a naive model, made directly.
+    void text(const std::string& bytes) {
+        if (!events.empty() && events.back().type == TokenEvent::Type::text) events.back().bytes += bytes;
+        else events.push_back({TokenEvent::Type::text, TokenKind::plain, bytes});
     }
+    void open(TokenKind kind) { events.push_back({TokenEvent::Type::open, kind, {}}); }
+    void close() { events.push_back({TokenEvent::Type::close, TokenKind::plain, {}}); }
+    void lineEnd(const std::string& bytes) { events.push_back({TokenEvent::Type::lineEnd, TokenKind::plain, bytes}); }
 
     /// The input again: every text and line end in order.
     std::string source() const {
@@ -81,9 +73,50 @@ public:
     }
 
 private:
+    void span(TokenKind kind, bool starts, const std::string& bytes) {
+        if (lastWasLoneCr_ && bytes[0] == '\n') broken("a carriage return and line feed given as two line ends");
+        lastWasLoneCr_ = kind == TokenKind::lineEnd && bytes == "\r";
+        if (kind == TokenKind::lineEnd) {
+            if (bytes != "\n" && bytes != "\r\n" && bytes != "\r") broken("a line end that is not one terminator");
+            if (!starts) broken("a line end that does not start");
+            // Whether an open token goes on after it is known only from the next span.
+            if (tokenOpen_) pendingLineEnds_.push_back(bytes);
+            else lineEnd(bytes);
+            return;
+        }
+        if (bytes.find_first_of("\r\n") != std::string::npos) broken("a line terminator inside a span");
+        if (kind == TokenKind::plain) {
+            if (!starts) broken("plain text that does not start");
+            closeToken();
+            text(bytes);
+            return;
+        }
+        if (kind > TokenKind::plain) broken("a span of no kind");
+        if (starts) {
+            closeToken();
+            open(kind);
+            tokenOpen_ = true;
+            kind_ = kind;
+        } else {
+            if (!tokenOpen_ || kind_ != kind) broken("a span that goes on with no token of its kind");
+            for (const std::string& end : pendingLineEnds_) lineEnd(end);
+            pendingLineEnds_.clear();
+        }
+        text(bytes);
+    }
+    void closeToken() {
+        if (tokenOpen_) close();
+        tokenOpen_ = false;
+        for (const std::string& end : pendingLineEnds_) lineEnd(end);
+        pendingLineEnds_.clear();
+    }
     void broken(const char* what) {
         if (fault.empty()) fault = what;
     }
-    bool open_ = false;
-    bool tokenHasText_ = false;
+
+    std::uint64_t consumed_ = 0;
+    bool tokenOpen_ = false;
+    TokenKind kind_ = TokenKind::plain;
+    std::vector<std::string> pendingLineEnds_;
+    bool lastWasLoneCr_ = false;
 };
