@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -37,6 +38,9 @@ namespace {
 const std::uint32_t identifierRuns[] = {
 #include "scanner/identifier_ranges.inc"
 };
+const std::uint32_t digitRuns[] = {
+#include "scanner/digit_ranges.inc"
+};
 
 enum class IdentifierClass { notIdentifier = 0, identifierPart = 1, identifierStart = 2, ignorable = 3 };
 
@@ -47,6 +51,8 @@ constexpr int kEnd = -1;  // the current "character" once the input is used up
 // octal literal and its tail are one number); only inputs padded with tens of thousands of
 // ignorable characters or white space notice.
 constexpr std::ptrdiff_t kHoldLimit = 64 * 1024;
+// The window's first size. It grows (and only then) to hold a Unicode escape whose run of
+// u's is longer than the window: the escape is one character, decided as a whole.
 constexpr std::size_t kCapacity = 256 * 1024;
 // Kept bytes move to the front of the window when less room than this is left after them.
 constexpr std::size_t kLeastRead = 32 * 1024;
@@ -78,13 +84,14 @@ ByteTable asciiClass(const char* members) {
 #define QM_LETTERS "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
 #define QM_DIGITS "0123456789"
 
-// Outside tokens, the bytes that can neither begin a token nor end the plain text.
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'");
+// Outside tokens, the bytes that can neither begin a token nor end the plain text (byte
+// 26, where a token would begin, ends the compiler's scan).
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'\x1a");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
 // After a run of decimal digits, a byte that certainly ends the number.
 const ByteTable numberEnd = [] {
     ByteTable t;
-    for (int b = 0; b < 256; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
+    for (int b = 0; b < 0x80; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
     t.in[static_cast<unsigned char>('.')] = false;
     t.in[static_cast<unsigned char>('\\')] = false;
     return t;
@@ -191,6 +198,16 @@ IdentifierClass classOf(int c) {
     return classInRuns(c);
 }
 
+/// Character.digit(c, 16) of a non-ASCII character: the decimal digits of every script
+/// (0 to 9) and the fullwidth Latin letters A to F (10 to 15); -1 for any other.
+int nonAsciiDigit(int c) {
+    const std::uint32_t* end = digitRuns + sizeof digitRuns / sizeof digitRuns[0];
+    const std::uint32_t* run = std::upper_bound(digitRuns, end, static_cast<std::uint32_t>(c) << 8 | 0xff);
+    if (run == digitRuns) return -1;
+    int first = static_cast<int>(run[-1] >> 8), length = static_cast<int>(run[-1] >> 4 & 15);
+    return c < first + length ? static_cast<int>(run[-1] & 15) + c - first : -1;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -204,14 +221,15 @@ constexpr std::size_t kSpanBuffer = 1024;
 
 class ModernLexer {
 public:
-    ModernLexer(ByteSource& source, TokenConsumer& consumer, char* window)
+    ModernLexer(ByteSource& source, TokenConsumer& consumer, std::unique_ptr<char[]> window)
         : source_(source),
           consumer_(consumer),
-          window_(window),
-          end_(window),
-          p_(window),
-          emit_(window),
-          blockBase_(window) {
+          storage_(std::move(window)),
+          window_(storage_.get()),
+          end_(window_),
+          p_(window_),
+          emit_(window_),
+          blockBase_(window_) {
         *end_ = '\n';
     }
 
@@ -240,6 +258,7 @@ public:
                     case '7':
                     case '8':
                     case '9': decimal(); break;
+                    case 0x1a: restIsPlain(); break;
                     default:
                         if (classOf(c) == IdentifierClass::identifierStart) word();
                         else next();  // a line end, a backslash
@@ -247,13 +266,15 @@ public:
                 }
             } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
+            } else if (nonAsciiDigit(c) >= 0 && nonAsciiDigit(c) < 10) {
+                decimal();  // the compiler reports a digit of another script, and takes it
             } else {
                 next();
             }
         }
         commit(p_);
         handOver();
-        return failed_ ? ScanStatus::inputFailed : ScanStatus::done;
+        return outOfMemory_ ? ScanStatus::noMemory : failed_ ? ScanStatus::inputFailed : ScanStatus::done;
     }
 
 private:
@@ -267,7 +288,7 @@ private:
             const char* keep = mark_ != nullptr ? mark_ : p_;
             commit(keep);
             handOver();
-            if (static_cast<std::size_t>(window_ + kCapacity - end_) < kLeastRead) {
+            if (static_cast<std::size_t>(window_ + capacity_ - end_) < kLeastRead) {
                 std::size_t kept = static_cast<std::size_t>(end_ - keep);
                 std::ptrdiff_t shift = keep - window_;
                 std::memmove(window_, keep, kept);
@@ -277,8 +298,12 @@ private:
                 if (mark_ != nullptr) mark_ -= shift;
                 end_ = window_ + kept;
                 windowAt_ += static_cast<std::uint64_t>(shift);
+                if (static_cast<std::size_t>(window_ + capacity_ - end_) < kLeastRead && !grow()) {
+                    ended_ = outOfMemory_ = true;
+                    return false;
+                }
             }
-            long got = source_.read(end_, static_cast<std::size_t>(window_ + kCapacity - end_));
+            long got = source_.read(end_, static_cast<std::size_t>(window_ + capacity_ - end_));
             if (got <= 0) {
                 ended_ = true;
                 failed_ = got < 0;
@@ -289,6 +314,24 @@ private:
             if (static_cast<std::size_t>(end_ - p_) >= n) return true;
         }
         return false;
+    }
+
+    /// Twice the room, the bytes in it kept where they are relative to its start.
+    bool grow() {
+        std::size_t capacity = capacity_ * 2;
+        char* bigger = new (std::nothrow) char[capacity + 1 + kScanSlack]();
+        if (bigger == nullptr) return false;
+        std::memcpy(bigger, window_, static_cast<std::size_t>(end_ - window_));
+        auto moved = [&](const char* q) { return bigger + (q - window_); };
+        p_ = moved(p_);
+        emit_ = moved(emit_);
+        blockBase_ = moved(blockBase_);
+        if (mark_ != nullptr) mark_ = moved(mark_);
+        end_ = bigger + (end_ - window_);
+        storage_.reset(bigger);
+        window_ = bigger;
+        capacity_ = capacity;
+        return true;
     }
 
     // --- characters, as the compiler reads them ---------------------------------------
@@ -317,7 +360,19 @@ private:
         }
         unsigned char b = static_cast<unsigned char>(*p_);
         if (b == '\\') {
-            decodeBackslash();
+            // A broken escape is passed over as the compiler's reader does: its bytes go
+            // with the character before it, and the character after it is the current one.
+            while (!decodeBackslash()) {
+                if (p_ == end_ && !available(1)) {
+                    c_ = kEnd;
+                    length_ = 0;
+                    return;
+                }
+                if (*p_ != '\\') {
+                    decode();
+                    return;
+                }
+            }
         } else if (b == '\r') {
             c_ = b;
             length_ = available(2) && p_[1] == '\n' ? 2 : 1;
@@ -334,22 +389,29 @@ private:
     }
 
     // A backslash begins a Unicode escape unless it is the second of a pair of raw
-    // backslashes, as the compiler counts them.
-    void decodeBackslash() {
+    // backslashes, as the compiler counts them. False when it began a broken one (u's and
+    // no four hex digits), which p_ is now past, the state of the backslashes before it
+    // unchanged; the caller decodes what follows.
+    bool decodeBackslash() {
         if (afterBackslash_ && !afterEscape_) {
             c_ = '\\';
             length_ = 1;
             afterBackslash_ = afterEscape_ = false;
-            return;
+            return true;
         }
         int code = 0;
-        std::size_t n = escapeAt(0, code);
+        bool valid = false;
+        std::size_t n = escapeAt(0, code, valid);
         if (n == 0) {
             c_ = '\\';
             length_ = 1;
             afterEscape_ = false;
             afterBackslash_ = !afterBackslash_;
-            return;
+            return true;
+        }
+        if (!valid) {
+            p_ += n;
+            return false;
         }
         afterBackslash_ = code == '\\' && !afterBackslash_;
         afterEscape_ = true;
@@ -358,30 +420,53 @@ private:
         if (code >= 0xd800 && code <= 0xdbff) {
             // An escaped surrogate pair is one code point.
             int low = 0;
-            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low) : 0;
-            if (m != 0 && low >= 0xdc00 && low <= 0xdfff) {
+            bool lowValid = false;
+            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low, lowValid) : 0;
+            if (lowValid && low >= 0xdc00 && low <= 0xdfff) {
                 c_ = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
                 length_ = static_cast<unsigned>(n + m);
                 afterBackslash_ = false;
             }
         }
+        return true;
     }
 
-    /// The length of the well-formed Unicode escape whose backslash is at p_ + at, or 0.
-    std::size_t escapeAt(std::size_t at, int& code) {
+    /// The Unicode escape whose backslash is at p_ + at: 0 when no 'u' follows the
+    /// backslash (it is a backslash), else the escape's length with `valid` and its code,
+    /// or the length of the broken escape (the backslash, its u's, however many, and the
+    /// hex digits before the first that is none). A hex digit is what Character.digit
+    /// takes in radix 16 from one UTF-16 unit, so the digits of every script count.
+    std::size_t escapeAt(std::size_t at, int& code, bool& valid) {
         std::size_t i = at + 1;
-        while (available(i + 1) && p_[i] == 'u') {
-            if (i - at > kModernEscapeMostUs) return 0;
-            ++i;
-        }
-        if (i == at + 1 || !available(i + 4)) return 0;
+        while (available(i + 1) && p_[i] == 'u') ++i;
+        if (i == at + 1) return 0;
         code = 0;
-        for (std::size_t k = i; k < i + 4; ++k) {
-            int digit = hexValue(p_[k]);
-            if (digit < 0) return 0;
+        valid = false;
+        for (int k = 0; k < 4; ++k) {
+            if (!available(i + 1)) return i - at;
+            int digit = hexValue(p_[i]);
+            std::size_t n = 1;
+            if (digit < 0 && static_cast<unsigned char>(p_[i]) >= 0x80) digit = nonAsciiDigitAt(i, n);
+            if (digit < 0) return i - at;
             code = code << 4 | digit;
+            i += n;
         }
-        return i + 4 - at;
+        valid = true;
+        return i - at;
+    }
+
+    /// The value of the non-ASCII hex digit of the Basic Multilingual Plane at p_ + i
+    /// (UTF-8, n bytes), or -1.
+    int nonAsciiDigitAt(std::size_t i, std::size_t& n) {
+        unsigned char b = static_cast<unsigned char>(p_[i]);
+        n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : 0;
+        if (n == 0 || !available(i + n)) return -1;
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(p_ + i);
+        for (std::size_t k = 1; k < n; ++k)
+            if ((s[k] & 0xc0) != 0x80) return -1;
+        int c = n == 2 ? (b & 0x1f) << 6 | (s[1] & 0x3f) : (b & 0x0f) << 12 | (s[1] & 0x3f) << 6 | (s[2] & 0x3f);
+        if (c < 0x80 || (n == 3 && c < 0x800)) return -1;
+        return nonAsciiDigit(c);
     }
 
     void decodeUtf8(unsigned char b) {
@@ -534,13 +619,16 @@ private:
                 else if (q + 3 <= end_ && plainContent[static_cast<unsigned char>(q[1])] && q[2] == '\'') r = q + 3;
                 else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
                     r = q + 4;
-                if (r == nullptr) break;
+                // A broken escape right after the literal would belong to it.
+                if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                 tokenAt(q, r, TokenKind::string);
                 q = r;
             } else if (b == '.') {
-                // A dot, ".." or "..."; a digit or escape after it needs a closer look.
+                // A dot, ".." or "..."; a digit (of any script) or escape after it needs a
+                // closer look.
                 const char* r = q + 1;
-                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\') break;
+                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\' || static_cast<unsigned char>(*r) >= 0x80)
+                    break;
                 if (*r == '.') {
                     if (r + 1 == end_ || r[1] == '\\') break;
                     r += r[1] == '.' ? 2 : 1;
@@ -557,7 +645,7 @@ private:
                     // A block comment that ends on its line, with no backslash, all in view:
                     // one token. Otherwise the character-wise way takes it from its start.
                     const char* r = blockCommentEndInView(q + 2);
-                    if (r == nullptr) break;
+                    if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                     tokenAt(q, r, TokenKind::comment);
                     q = r;
                     continue;
@@ -592,19 +680,9 @@ private:
         }
     }
 
-    /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
-    /// no 'u' follows, or too many, or the u's are followed by no four hex digits.
-    bool beginsNoEscape(const char* b) const {
-        const char* u = b + 1;
-        if (u == end_) return false;
-        if (*u != 'u') return true;
-        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= kModernEscapeMostUs + 1) ++u;
-        if (static_cast<std::size_t>(u - b - 1) > kModernEscapeMostUs) return true;
-        if (end_ - u < 4) return false;
-        for (int k = 0; k < 4; ++k)
-            if (hexValue(u[k]) < 0) return true;
-        return false;
-    }
+    /// The backslash at `b` is certainly a backslash, whatever comes before it: no 'u'
+    /// follows (after u's it begins an escape, or a broken one that is passed over).
+    bool beginsNoEscape(const char* b) const { return b + 1 != end_ && b[1] != 'u'; }
 
     void word() {
         mark_ = p_;
@@ -754,8 +832,27 @@ private:
     void character() {
         openAt(p_, TokenKind::string);
         next();
+        // An escaped line end is the content (the compiler reports it and reads on to the
+        // quote); a raw one ends the literal, so no literal spans a line of the page.
+        if (atLineEnd() && !rawLineEnd_) next();
         literalBody('\'');
         closeAt(p_);
+    }
+
+    // Where a token would begin, byte 26 (raw or escaped) is the end of the input to the
+    // compiler: what follows is plain text, its line ends as they stand.
+    void restIsPlain() {
+        while (c_ != kEnd) {
+            if (rawLineEnd_) {
+                next();
+                continue;
+            }
+            const char* q = p_ + length_;
+            while (*q != '\n' && *q != '\r') ++q;  // the sentinel ends the window
+            p_ = q;
+            afterBackslash_ = afterEscape_ = false;
+            decode();
+        }
     }
 
     // A string or character literal after its opening quote, up to its closing quote or
@@ -809,9 +906,11 @@ private:
 
     // --- numbers, the compiler's way: each step takes what it can and leaves the rest ---
 
+    // The compiler takes the digits of every script into numbers (and reports them).
     int digit(int radix) const {
         int value = c_ >= '0' && c_ <= '9'                ? c_ - '0'
                     : radix == 16 && c_ >= 0 && c_ < 0x80 ? hexValue(static_cast<char>(c_))
+                    : c_ >= 0x80                          ? nonAsciiDigit(c_)
                                                           : -1;
         return value < radix ? value : -1;
     }
@@ -893,12 +992,13 @@ private:
     void octal() {
         bool split = false;
         for (;;) {
-            if (c_ == '8' || c_ == '9') {
+            int value = digit(10);
+            if (value >= 8) {
                 if (!split) {
                     split = true;
                     mark_ = p_;
                 }
-            } else if (c_ != '_' && !(c_ >= '0' && c_ <= '7')) {
+            } else if (c_ != '_' && value < 0) {
                 break;
             }
             next();
@@ -935,7 +1035,9 @@ private:
 
     ByteSource& source_;
     TokenConsumer& consumer_;
-    char* window_;                // kCapacity bytes and one for the byte that stops runs
+    std::unique_ptr<char[]> storage_;  // the window
+    char* window_;                     // capacity_ bytes, one for the byte that stops runs, kScanSlack
+    std::size_t capacity_ = kCapacity;
     char* end_;                   // one past the bytes read
     const char* p_;               // the current character
     const char* emit_;            // the first byte in no span yet
@@ -950,6 +1052,7 @@ private:
     bool afterEscape_ = false;
     bool ended_ = false;
     bool failed_ = false;
+    bool outOfMemory_ = false;           // the window could not grow
     TokenKind kind_ = TokenKind::plain;  // of the bytes from emit_ on
     bool starts_ = true;                 // their span starts a token
     std::size_t count_ = 0;
@@ -962,7 +1065,7 @@ ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
     // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
     std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
     if (!window) return ScanStatus::noMemory;
-    std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, window.get()));
+    std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, std::move(window)));
     if (!lexer) return ScanStatus::noMemory;
     return lexer->run();
 }
