@@ -1,11 +1,10 @@
 #include "driver/conversion.h"
 
-#include "driver/standard_input.h"
-
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
 #include "emit/modern_document.h"
 #include "emit/modern_html.h"
+#include "scanner/input_scan.h"
 #include "scanner/modern_lexer.h"
 #include "scanner/scan_status.h"
 #include "scanner/scanner_engine.h"
@@ -16,7 +15,7 @@ namespace {
 void writeDefaultFragment() {
     writePlainLine("<pre>");
     writePlainLine("<tt>");
-    runScanner();
+    runScanner(*emittersInForce);
     writePlainLine("</tt>");
     writePlainLine("</pre>");
 }

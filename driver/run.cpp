@@ -50,6 +50,15 @@ bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0;
 
 bool isHelpRequest(const char* arg) { return is(arg, "-help") || is(arg, "?"); }
 
+// Whether the run writes what "-modern" does: its pages (options are looked at from the
+// third argument on), or its stylesheet alone.
+bool wantsModern(int argc, char** argv) {
+    if (argc == 2 && is(argv[1], "-css")) return true;
+    for (int i = 3; i < argc; ++i)
+        if (is(argv[i], "-modern")) return true;
+    return false;
+}
+
 // "-" as the input names standard input, as the output standard output.
 bool isStandardStream(const char* name) { return is(name, "-"); }
 
@@ -217,8 +226,10 @@ int runQuillmark(int argc, char** argv) {
     if (args == 1 && is(argv[1], "--help")) return answer({usageText}, stdoutClosed);
     if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
 
+    // The tags name the kinds of the run's mode: "-modern" knows more of them.
+    if (wantsModern(argc, argv)) useTagsMode(TagsMode::modern);
     loadTags();
-    createEmitterSet();
+    createEmitters();
     if (args == 1 && is(argv[1], "-css")) return writeStylesheetOnly(stdoutClosed);
 
     if (args >= 1 && !isStandardStream(argv[1])) {

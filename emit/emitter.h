@@ -50,18 +50,23 @@ public:
     // `out`, which is `outputStream`.
     [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
         if (fixed_) out.writeReadable(start_, text, end_);
-        else writeWhole(text);
+        else writeWholeApart(text);
     }
     [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
         if (fixed_) out.writeReadable(start_, text, noText());
-        else openRun(text);
+        else openRunApart(text);
     }
     [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
         if (fixed_) out.writeReadable(text, end_, noText());
-        else closeRun(text);
+        else closeRunApart(text);
     }
 
 protected:
+    // Out of the way of the scan loop, which never meets an emitter without fixed tags.
+    [[gnu::noinline]] void writeWholeApart(Text text) { writeWhole(text); }
+    [[gnu::noinline]] void openRunApart(Text text) { openRun(text); }
+    [[gnu::noinline]] void closeRunApart(Text text) { closeRun(text); }
+
     /// An empty text, readable for OutputStream::kReadAhead bytes.
     static Text noText() {
         static const char padding[OutputStream::kReadAhead] = {};

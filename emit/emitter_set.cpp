@@ -2,12 +2,7 @@
 
 #include "support/settings.h"
 
-TextEmitter* plainEmitter = nullptr;
-TextEmitter* keywordEmitter = nullptr;
-TextEmitter* commentEmitter = nullptr;
-TextEmitter* stringEmitter = nullptr;
-TextEmitter* typeEmitter = nullptr;
-TextEmitter* numberEmitter = nullptr;
+const PieceSink* emittersInForce = nullptr;
 
 namespace {
 
@@ -27,39 +22,59 @@ TextEmitter* createEmitter(const TagList* table, TextEmitter* plain, const char*
     return result ? result : plain;
 }
 
-}  // namespace
-
-EmitterSet buildEmitterSet(const TagList* table) {
-    auto* plain = new TextEmitter;
-    return {plain,
-            createEmitter(table, plain, "keyword"),
-            createEmitter(table, plain, "comment"),
-            createEmitter(table, plain, "string"),
-            createEmitter(table, plain, "type"),
-            createEmitter(table, plain, "number")};
-}
-
-void useEmitterSet(const EmitterSet& set) {
-    plainEmitter = set.plain;
-    keywordEmitter = set.keyword;
-    commentEmitter = set.comment;
-    stringEmitter = set.string;
-    typeEmitter = set.type;
-    numberEmitter = set.number;
-}
-
-void createEmitterSet() {
-    if (tagTable == nullptr) installDefaultTags();
-    useEmitterSet(buildEmitterSet(tagTable));
-}
-
-void writeTab() {
+void writeTabTo(OutputStream& out) {
     if (tabWidth == 0) {
-        writePlain(Text("\t", 1));
+        out.write("\t", 1);
         return;
     }
     // Blanks go out in slices: a huge width must not become a huge single write.
     static const char blanks[] = "                                                                ";
     constexpr int slice = sizeof blanks - 1;
-    for (int left = tabWidth; left > 0; left -= slice) writePlain(Text(blanks, left < slice ? left : slice));
+    for (int left = tabWidth; left > 0; left -= slice) out.write(blanks, left < slice ? left : slice);
 }
+
+// The escapes, padded to be copied in fixed blocks.
+struct {
+    char less[OutputStream::kReadAhead] = "&lt;";
+    char greater[OutputStream::kReadAhead] = "&gt;";
+} const escapes;
+
+}  // namespace
+
+const PieceSink& buildEmitters(const TagList* table) {
+    auto* plain = new TextEmitter;
+    auto* sink = new PieceSink;
+    for (TextEmitter*& emitter : sink->emitters) emitter = plain;
+    for (const KindInfo& kind : kKinds)
+        sink->emitters[static_cast<int>(kind.kind)] = createEmitter(table, plain, kind.name);
+    return *sink;
+}
+
+void useEmitters(const PieceSink& sink) { emittersInForce = &sink; }
+
+void createEmitters() {
+    if (tagTable == nullptr) installDefaultTags();
+    useEmitters(buildEmitters(tagTable));
+}
+
+void writeTab() { writeTabTo(*outputStream); }
+
+namespace pieces {
+
+void text(const PieceSink&, OutputStream& out, Text text) { out.writeReadable(text); }
+void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) {
+    sink.of(kind).writeWholeReadable(out, text);
+}
+void open(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) {
+    sink.of(kind).openRunReadable(out, text);
+}
+void close(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) {
+    sink.of(kind).closeRunReadable(out, text);
+}
+void lessThan(const PieceSink&, OutputStream& out) { out.writeReadable(Text(escapes.less, 4)); }
+void greaterThan(const PieceSink&, OutputStream& out) { out.writeReadable(Text(escapes.greater, 4)); }
+void tab(const PieceSink&, OutputStream& out) { writeTabTo(out); }
+void lineEnd(const PieceSink&, OutputStream& out) { out.lineEnd(); }
+bool lineEndsArePlain(const PieceSink&, const OutputStream& out) { return !out.flushLines; }
+
+}  // namespace pieces

@@ -102,23 +102,33 @@ inline const unsigned char* specialBytes() { return tabWidth == 0 ? kTabsKept.of
 
 static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
 
-// Text of a span, readable for kSpanReadAhead bytes. Most pieces are short and need
-// nothing but a copy: one look at their first 32 bytes tells, and the copy is a fixed
-// block.
+// Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
+// time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
 #if defined(__SSE2__)
-    if (size <= 32) {
+    static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
+    const char* end = text + size;
+    for (;;) {
+        std::size_t left = static_cast<std::size_t>(end - text);
         std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
-        if (size < 32) bits &= (std::uint32_t{1} << size) - 1;
-        if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
-            out.writeReadable(Text(text, size));
-            return;
+        if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
+        const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
+        if (c == nullptr) {
+            if (left <= 32) return out.writeReadable(Text(text, left));
+            out.writeReadable(Text(text, 32));
+            text += 32;
+            continue;
         }
+        out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
+        unsigned char b = static_cast<unsigned char>(*c);
+        writeSpecial(out, b, special[b]);
+        text = c + 1;
+        if (text == end) return;
     }
 #else
     (void)special;
-#endif
     writeModernText(Text(text, size));
+#endif
 }
 
 }  // namespace
@@ -173,6 +183,8 @@ void ModernHtmlWriter::setLinks(const std::vector<ModernLink>* links) {
 void ModernHtmlWriter::setLinePrefix(const char* pattern) {
     pattern_ = pattern;
     buildLine(lineNumber_);
+    nextWider_ = 1;
+    while (nextWider_ <= lineNumber_) nextWider_ *= 10;
 }
 
 // The prefix for line `number` from the pattern; its numbers have as many digits as it
@@ -198,22 +210,21 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     std::memset(line_ + size, 0, sizeof line_ - size);
     lineSize_ = size;
     numbers_ = numbers;
-    digits_ = n;
 }
 
 inline void ModernHtmlWriter::nextNumber() {
-    ++lineNumber_;
+    if (++lineNumber_ == nextWider_) {
+        // One digit more (or the first line): the prefix is laid out again.
+        buildLine(lineNumber_);
+        nextWider_ = nextWider_ * 10 > nextWider_ ? nextWider_ * 10 : UINT64_MAX;
+        return;
+    }
+    // Below nextWider_, every carry stops at a digit of the number.
     for (int k = 0; k < numbers_; ++k) {
-        int i = lastDigit_[k], first = i - digits_ + 1;
-        while (i >= first && line_[i] == '9') line_[i--] = '0';
-        if (i < first) {
-            // One digit more: the prefix is laid out again.
-            buildLine(lineNumber_);
-            return;
-        }
+        int i = lastDigit_[k];
+        while (line_[i] == '9') line_[i--] = '0';
         ++line_[i];
     }
-    if (digits_ == 0) buildLine(lineNumber_);
 }
 
 inline void ModernHtmlWriter::startLine() {
@@ -251,58 +262,102 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
-    OutputStream& out = *outputStream;
-    const unsigned char* special = specialBytes();
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
-        out.writeReadable(Text(spanEnd, kSpanEnd));
+        outputStream->writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     }
-    // The offset in the block of the next link's next tag: one compare per span.
+    // Without a link tag to write in the block, a loop that does not look for one.
+    const std::uint64_t size = spans[count - 1].offset + std::uint64_t{spans[count - 1].length};
+    if (linkEventAt_ >= at && linkEventAt_ - at >= size) write<false>(base, at, spans, count);
+    else write<true>(base, at, spans, count);
+}
+
+template <bool withLinks>
+void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
+                      static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
+                  "identifiers and plain text follow the styled kinds");
+    OutputStream& out = *outputStream;
+    const unsigned char* special = specialBytes();
+    // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
-    auto writeLinkedText = [&](const char* text, const TokenSpan& span) {
-        writeLinked(text, at + span.offset, span.length);
-        linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
+    // Identifiers and plain text look the same: a stretch of them is written as one
+    // piece when the span after it comes. Bytes before `done` are written.
+    const char* done = base;
+    // One span that is more than plain text (or that a link tag falls in).
+    auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
         const TokenSpan& span = spans[i];
         const char* text = base + span.offset;
+        if (!lineStarted_) startLine();
+        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
+        done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
-            if (!lineStarted_) startLine();
             out.writeReadable(Text(text, span.length));
             if (out.flushLines) out.flush();
             lineStarted_ = false;
-            continue;
+            return;
         }
-        if (!lineStarted_) startLine();
-        const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
-        if (!isStyled(span.kind)) {
-            if (linked) writeLinkedText(text, span);
-            else writeSpanText(out, text, span.length, special);
-            continue;
+        if (withLinks && linked) {
+            if (isStyled(span.kind) && !spanOpen_)
+                out.writeReadable(Text(spanTags_[static_cast<int>(span.kind)], kSpanTag));
+            writeLinked(text, at + span.offset, span.length);
+            linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
+            spanOpen_ = isStyled(span.kind);
+            if (spanOpen_ && i + 1 != count) {
+                out.writeReadable(Text(spanEnd, kSpanEnd));
+                spanOpen_ = false;
+            }
+            return;
         }
         // A token: closed here unless it may go on in the next block.
-        const bool last = i + 1 == count;
         const char* tag = spanTags_[static_cast<int>(span.kind)];
+        if (i + 1 == count) {
+            if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+            writeSpanText(out, text, span.length, special);
+            spanOpen_ = true;
+            return;
+        }
 #if defined(__SSE2__)
-        if (!spanOpen_ && !last && !linked && span.length <= 16) {
+        if (!spanOpen_ && span.length <= 16) {
             // Keywords, numbers, short literals: the start tag, the text and the end tag
             // in one fixed-size copy when the text needs nothing but a copy.
             std::uint32_t bits = candidates(text) & ((std::uint32_t{1} << span.length) - 1);
             if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
                 out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
-                continue;
+                return;
             }
         }
 #endif
         if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-        if (linked) writeLinkedText(text, span);
-        else writeSpanText(out, text, span.length, special);
-        if (last) {
-            spanOpen_ = true;
-        } else {
-            out.writeReadable(Text(spanEnd, kSpanEnd));
-            spanOpen_ = false;
+        writeSpanText(out, text, span.length, special);
+        out.writeReadable(Text(spanEnd, kSpanEnd));
+        spanOpen_ = false;
+    };
+    if constexpr (withLinks) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const TokenSpan& span = spans[i];
+            const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
+            if (static_cast<unsigned>(span.kind) - kStyledKinds >= 2 || linked) writeSpan(i, linked);
         }
+    } else {
+        // Most spans are identifiers and plain text, in no order a branch predicts: the
+        // others are found by a mask over sixteen at a time.
+        auto markedOf = [&](std::size_t i) {
+            return unsigned{static_cast<unsigned>(spans[i].kind) - kStyledKinds >= 2};
+        };
+        std::size_t group = 0;
+        for (; group + 16 <= count; group += 16) {
+            unsigned marked = 0;
+            for (std::size_t j = 0; j < 16; ++j) marked |= markedOf(group + j) << j;
+            for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked), false);
+        }
+        for (; group < count; ++group)
+            if (markedOf(group)) writeSpan(group, false);
+    }
+    const char* end = base + spans[count - 1].offset + spans[count - 1].length;
+    if (end != done) {
+        if (!lineStarted_) startLine();
+        writeSpanText(out, done, static_cast<std::size_t>(end - done), special);
     }
 }

@@ -73,6 +73,8 @@ private:
     void startLine();
     void nextNumber();
     void buildLine(std::uint64_t number);
+    template <bool withLinks>
+    void write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count);
     void writeLinked(const char* text, std::uint64_t at, std::size_t size);
     void seekLink(std::uint64_t at);
 
@@ -84,7 +86,6 @@ private:
     static constexpr int kMostDigits = 20;
     char line_[kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {};
     std::size_t lineSize_ = 0;
-    int digits_ = 0;  // of each number in line_ (0: no line yet)
     int lastDigit_[kMostNumbers] = {};
     int numbers_ = 0;
     std::string pattern_;
@@ -94,6 +95,7 @@ private:
     bool lineStarted_ = false;
     bool spanOpen_ = false;  // the <span> of a token is written and not yet closed
     std::uint64_t lineNumber_ = 0;
+    std::uint64_t nextWider_ = 1;  // the first line number with one digit more
     // Links: the next one, whether it is open, and the input offset of the last byte
     // before which nothing of it happens (its start; its last byte while it is open);
     // UINT64_MAX when no link is left.

@@ -43,7 +43,7 @@ namespace {
 
 // Never destroyed, like the program's own emitters and tables (a leak check at exit
 // must still find them reachable).
-std::vector<EmitterSet>& emitterSets = *new std::vector<EmitterSet>;
+std::vector<const PieceSink*>& emitterSets = *new std::vector<const PieceSink*>;
 std::vector<TagList*>& tables = *new std::vector<TagList*>;
 const int tabChoices[] = {-1, 0, 1, 4};
 const std::size_t chunkChoices[] = {1, 2, 3, 5, 7, 64, 1000, 8191, 8192, 8193, 16383, 1 << 20};
@@ -76,9 +76,9 @@ constexpr std::size_t kReferenceLimit = 24 * 1024;
     std::abort();
 }
 
-EmitterSet buildSet(TagList* table) {
+const PieceSink* buildSet(TagList* table) {
     tables.push_back(table);
-    return buildEmitterSet(table);
+    return &buildEmitters(table);
 }
 
 TagEntry* row(const char* kind, const char* colourName, int options) {
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const int tabs = tabChoices[data[0] & 3];
-    const EmitterSet& set = emitterSets[(data[0] >> 2) & 3];
+    const PieceSink& set = *emitterSets[(data[0] >> 2) & 3];
     const bool interactive = (data[0] & 0x10) != 0;
     const bool injectFailure = (data[0] & 0x20) != 0;
     const std::size_t chunk = chunkChoices[data[1] % (sizeof chunkChoices / sizeof chunkChoices[0])];
@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.empty()) input = body;
 
     tabWidth = tabs;
-    useEmitterSet(set);
+    useEmitters(set);
     const std::string cleaned = naive::cleanInput(input);
 
     Run whole = scan(input, 1 << 20, false, -1);

@@ -537,44 +537,47 @@ private:
     // Bytes before emit_ are in spans; the open token's kind (plain when none is open)
     // and whether its next span starts it say what the bytes from emit_ on will be.
 
-    void push(const char* from, std::size_t length, TokenKind kind, bool starts) {
-        if (count_ == kSpanBuffer) handOver();
-        spans_[count_++] = {static_cast<std::uint32_t>(from - blockBase_), static_cast<std::uint32_t>(length), kind,
-                            starts};
+    [[gnu::always_inline]] void push(const char* from, std::size_t length, TokenKind kind, bool starts) {
+        if (next_ == spans_ + kSpanBuffer) handOver();
+        *next_++ = {static_cast<std::uint32_t>(from - blockBase_), static_cast<std::uint32_t>(length), kind, starts};
     }
     /// The block so far to the consumer; the next one begins at emit_.
-    void handOver() {
-        if (count_ != 0) {
-            consumer_.take(blockBase_, windowAt_ + static_cast<std::uint64_t>(blockBase_ - window_), spans_, count_);
-            count_ = 0;
+    [[gnu::noinline]] void handOver() {
+        if (next_ != spans_) {
+            consumer_.take(blockBase_, windowAt_ + static_cast<std::uint64_t>(blockBase_ - window_), spans_,
+                           static_cast<std::size_t>(next_ - spans_));
+            next_ = spans_;
         }
         blockBase_ = emit_;
     }
-    void commit(const char* to) {
+    [[gnu::always_inline]] void commit(const char* to) {
         if (to > emit_) {
             push(emit_, static_cast<std::size_t>(to - emit_), kind_, starts_);
             starts_ = kind_ == TokenKind::plain;
             emit_ = to;
         }
     }
-    void lineEndAt(const char* at, std::size_t length) {
+    [[gnu::always_inline]] void lineEndAt(const char* at, std::size_t length) {
         commit(at);
         push(at, length, TokenKind::lineEnd, true);
         emit_ = at + length;
     }
-    void openAt(const char* at, TokenKind kind) {
+    [[gnu::always_inline]] void openAt(const char* at, TokenKind kind) {
         commit(at);
         kind_ = kind;
         starts_ = true;
     }
-    void closeAt(const char* at) {
+    [[gnu::always_inline]] void closeAt(const char* at) {
         commit(at);
         kind_ = TokenKind::plain;
         starts_ = true;
     }
     // A token known whole, outside every other: [from, to) after the plain text before it.
-    void tokenAt(const char* from, const char* to, TokenKind kind) {
-        commit(from);
+    [[gnu::always_inline]] void tokenAt(const char* from, const char* to, TokenKind kind) {
+        if (from != emit_) {
+            push(emit_, static_cast<std::size_t>(from - emit_), TokenKind::plain, true);
+            emit_ = from;  // a full buffer is handed over at the next push, up to here
+        }
         push(from, static_cast<std::size_t>(to - from), kind, true);
         emit_ = to;
     }
@@ -587,13 +590,37 @@ private:
     /// that cannot go on with them. False when it could not take a step.
     bool plainStretch() {
         const char* q = p_;
+        // The span cursor and the end of the spans in registers for the stretch: it adds
+        // two spans for most words, and most words are identifiers.
+        TokenSpan* next = next_;
+        const char* emit = emit_;
+        const char* base = blockBase_;
+        auto room = [&] {
+            if (spans_ + kSpanBuffer - next < 2) {
+                next_ = next;
+                emit_ = emit;
+                handOver();
+                next = next_;
+                base = blockBase_;
+            }
+        };
+        // [from, to) of `kind` after the plain text before it.
+        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) {
+            room();
+            if (from != emit) {
+                *next++ = {static_cast<std::uint32_t>(emit - base), static_cast<std::uint32_t>(from - emit),
+                           TokenKind::plain, true};
+            }
+            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, true};
+            emit = to;
+        };
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
             if (plainRun[b]) {
                 ++q;
             } else if (b == '\n') {
                 if (q == end_) break;
-                lineEndAt(q, 1);
+                tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
                 // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
                 std::uint64_t eight;
@@ -662,6 +689,8 @@ private:
                 break;
             }
         }
+        next_ = next;
+        emit_ = emit;
         if (q == p_) return false;
         p_ = q;
         afterBackslash_ = afterEscape_ = false;
@@ -1055,8 +1084,8 @@ private:
     bool outOfMemory_ = false;           // the window could not grow
     TokenKind kind_ = TokenKind::plain;  // of the bytes from emit_ on
     bool starts_ = true;                 // their span starts a token
-    std::size_t count_ = 0;
     TokenSpan spans_[kSpanBuffer];
+    TokenSpan* next_ = spans_;  // the first free one
 };
 
 }  // namespace

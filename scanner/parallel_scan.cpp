@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -55,8 +56,11 @@ ScannerEngine::Span spanOf(Chunk& chunk) {
 
 class ParallelScan {
 public:
-    ParallelScan(TextInput& input, const ParallelPlan& plan);
+    ParallelScan(const PieceSink& sink, TextInput& input, const ParallelPlan& plan);
     ~ParallelScan();
+    /// Starts the workers; false when not one could be had.
+    bool startWorkers();
+    /// Once startWorkers has said yes.
     ScanStatus run();
     /// Once run has returned.
     ParallelStats stats() const {
@@ -66,7 +70,6 @@ public:
 private:
     enum class Fill { chunk, tooLong };
 
-    bool startWorkers();
     void workerLoop(OutputStream& output);
     void convertGuess(Chunk& chunk, ScannerEngine& engine, OutputStream& out);
     ScanStatus commit(Chunk& chunk, ScannerEngine& engine, StartCondition& condition);
@@ -76,6 +79,7 @@ private:
     bool waitForCommitted(std::size_t count);
     Chunk& chunkAt(std::size_t sequence) { return chunks_[sequence % chunkCount_]; }
 
+    const PieceSink& sink_;
     TextInput& input_;
     ParallelPlan plan_;
     std::size_t capacity_;  // input a chunk can hold
@@ -112,8 +116,8 @@ private:
     bool inputDone_ = false;
 };
 
-ParallelScan::ParallelScan(TextInput& input, const ParallelPlan& plan)
-    : input_(input), plan_(plan), output_(outputStream) {
+ParallelScan::ParallelScan(const PieceSink& sink, TextInput& input, const ParallelPlan& plan)
+    : sink_(sink), input_(input), plan_(plan), output_(outputStream) {
     plan_.lineLimit = std::min(plan_.lineLimit, TextInput::kRawSize);
     plan_.lineLimit = std::max<std::size_t>(1, plan_.lineLimit);
     plan_.chunkSize = std::max<std::size_t>(1, plan_.chunkSize);
@@ -160,13 +164,15 @@ bool ParallelScan::startWorkers() {
             threads_.emplace_back([this, output] { workerLoop(*output); });
         } catch (const std::system_error&) {
             break;  // fewer threads, or none: still a correct conversion
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     return !threads_.empty();
 }
 
 void ParallelScan::workerLoop(OutputStream& output) {
-    ScannerEngine engine;
+    ScannerEngine engine(sink_);
     for (;;) {
         std::size_t sequence;
         {
@@ -360,7 +366,6 @@ bool ParallelScan::waitForCommitted(std::size_t count) {
 }
 
 ScanStatus ParallelScan::run() {
-    if (!startWorkers()) return scanStream(input_);
     output_->flush();
     while (!inputDone_) {
         // A chunk is free again once the one converted before it in its place is written.
@@ -370,7 +375,7 @@ ScanStatus ParallelScan::run() {
             // Let the chunks before it be written, then go on with one engine.
             if (!waitForCommitted(submitted_)) return failure_;
             input_.unread(chunk.input.get(), chunk.size);
-            return scanStream(input_, chunk.base, condition_);
+            return scanStream(sink_, input_, chunk.base, condition_);
         }
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -383,9 +388,42 @@ ScanStatus ParallelScan::run() {
 }
 }  // namespace
 
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
-    ParallelScan scan(input, plan);
-    ScanStatus status = scan.run();
-    if (stats != nullptr) *stats = scan.stats();
+namespace {
+
+// While it stands, memory that cannot be had is a bad_alloc to catch, not the end of the
+// process the program's own handler makes of it.
+class RefusalThrows {
+public:
+    RefusalThrows() : handler_(std::set_new_handler(nullptr)) {}
+    ~RefusalThrows() { std::set_new_handler(handler_); }
+    RefusalThrows(const RefusalThrows&) = delete;
+    RefusalThrows& operator=(const RefusalThrows&) = delete;
+
+private:
+    std::new_handler handler_;
+};
+
+}  // namespace
+
+ScanStatus runParallel(const PieceSink& sink, TextInput& input, const ParallelPlan& plan, ParallelStats* stats) {
+    // Workers are a help, not a need: when their buffers or their threads cannot be had
+    // (a limit on the address space, say), the input is converted on this thread alone,
+    // with the little memory that takes, and nobody is told.
+    std::unique_ptr<ParallelScan> scan;
+    {
+        RefusalThrows refusal;
+        try {
+            scan.reset(new ParallelScan(sink, input, plan));
+            if (!scan->startWorkers()) scan.reset();
+        } catch (const std::bad_alloc&) {
+            scan.reset();
+        }
+    }
+    if (scan == nullptr) {
+        if (stats != nullptr) *stats = ParallelStats();
+        return scanStream(sink, input);
+    }
+    ScanStatus status = scan->run();
+    if (stats != nullptr) *stats = scan->stats();
     return status;
 }

@@ -39,6 +39,7 @@ struct ParallelStats {
     std::size_t taken = 0;   // chunks whose output came, in whole or in part, from a worker
 };
 
-/// Converts the whole of `input`, which must not be interactive, like scanStream: the
-/// same output and the same status.
-ScanStatus runParallel(TextInput& input, const ParallelPlan& plan, ParallelStats* stats = nullptr);
+/// Converts the whole of `input`, which must not be interactive, into `sink` like
+/// scanStream: the same output and the same status.
+ScanStatus runParallel(const PieceSink& sink, TextInput& input, const ParallelPlan& plan,
+                       ParallelStats* stats = nullptr);

@@ -1,11 +1,14 @@
 #pragma once
-// The Java scanner: cuts the input into pieces by the token rules (longest match, the
-// rule listed first on ties) and hands each piece to the dispatch operations.
+// The Java scanner of the default mode: cuts the input into pieces by the token rules
+// (longest match, the rule listed first on ties; scanner_rules.cpp) and hands each piece
+// to a PieceSink. The engine (scanner_engine.cpp) holds the buffer the rules walk, its
+// sentinel and the limits that the rules ask.
 #include <cstddef>
 #include <cstdint>
 
 #include "scanner/block_classifier.h"
 #include "scanner/scan_status.h"
+#include "scanner/token_stream.h"
 #include "support/text.h"
 
 enum class ByteClass : unsigned char;
@@ -28,6 +31,14 @@ public:
     /// p or up to kLookahead bytes after p, whichever comes first, or the input's end.
     static constexpr std::size_t kLookahead = 2 * YYLMAX + 64;
 
+    // The limits observe the input as if it came in pieces of YYLMAX characters; an
+    // attempt that examined kExaminedLimit characters or more may meet them, and a "/*"
+    // looks at most kLookaheadSpan characters along its line.
+    static constexpr std::size_t kPiece = YYLMAX;
+    static constexpr std::size_t kExaminedLimit = YYLMAX - 1;
+    static constexpr std::size_t kLookaheadSpan = 2 * kPiece;
+    static constexpr std::size_t kOverrun = kBlockBytes;  // readable slack after the sentinel for block loads
+
     /// Input in memory: [begin, end) is the input from offset `base` on, or, unless
     /// `last`, a stretch of it. The owner keeps kSpanSlack writable bytes after end.
     struct Span {
@@ -38,7 +49,8 @@ public:
         bool failing;  // a read error ended it there
     };
 
-    ScannerEngine() = default;
+    /// The engine writes its pieces to `sink`, which must outlive it.
+    explicit ScannerEngine(const PieceSink& sink) : sink_(&sink) {}
     ScannerEngine(const ScannerEngine&) = delete;
     ScannerEngine& operator=(const ScannerEngine&) = delete;
 
@@ -56,8 +68,11 @@ public:
     void notePieceEnd(Pos end);
 
 private:
+    // The pieces go to the sink's calls, which live in emit/: flatten puts them, and all
+    // else the loop calls but the rare paths kept apart below, into the loop itself,
+    // whatever growth the optimiser would otherwise allow the program.
     template <StartCondition C>
-    const char* scanIn(const char* p);
+    [[gnu::flatten]] const char* scanIn(const char* p);
     const char* word(const char* p, const char*& block, BlockMasks& m);
     const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
     void identifier(const char* p, const char* q);
@@ -76,15 +91,20 @@ private:
     const char* slashStar(const char* p);
     const char* plainLookingAhead(const char* p);
     const char* common(const char* p, ByteClass byteClass);
-    bool checkExamined(const char* start, const char* last);
-    bool lookAtLine(const char* p);
-    void writeOneLineComment(const char* from, const char* to);
+    [[gnu::noinline]] bool checkExamined(const char* start, const char* last);
+    [[gnu::noinline]] bool lookAtLine(const char* p);
+    [[gnu::noinline]] void writeOneLineComment(const char* from, const char* to);
     ScanStatus scanUntilStop(const char*& p);
     bool isPieceEnd(Pos at) const;
     Pos lastPieceEndUpTo(Pos at) const;
 
-    void flushRun(const char* p);
-    void writePlainRun(const char* from, const char* to);
+    void writePlainRun(const char* from, const char* to) {
+        pieces::text(*sink_, *out_, Text(from, static_cast<std::size_t>(to - from)));
+    }
+    void flushRun(const char* p) {
+        if (p > run_) writePlainRun(run_, p);
+        run_ = p;
+    }
     /// Ends the scan: the text before the failing attempt is written, nothing after.
     const char* fail(const char* attemptStart, ScanStatus status) {
         flushRun(attemptStart);
@@ -94,6 +114,7 @@ private:
     Pos at(const char* p) const { return base_ + static_cast<Pos>(p - inputBuffer_); }
 
     BlockClassifier classify_ = chosenBlockClassifier();
+    const PieceSink* sink_;
     OutputStream* out_ = nullptr;  // outputStream while a call converts
     bool foldLines_ = false;       // line feeds go out inside plain runs (no one watches)
     // The block a walk left when the condition changed: the next one starts inside it,

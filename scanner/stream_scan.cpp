@@ -32,12 +32,12 @@ char* stopIn(const ScannerEngine::Span& span) {
 
 }  // namespace
 
-ScanStatus scanStream(TextInput& input, Pos from, StartCondition condition) {
+ScanStatus scanStream(const PieceSink& sink, TextInput& input, Pos from, StartCondition condition) {
     char* window = static_cast<char*>(std::malloc(kCapacity + ScannerEngine::kSpanSlack));
     if (window == nullptr) return ScanStatus::noMemory;
     // The same resident memory for every input.
     std::memset(window, 0, kCapacity + ScannerEngine::kSpanSlack);
-    ScannerEngine engine;
+    ScannerEngine engine(sink);
     ScannerEngine::Span span{window, window, from, false, false};
     const char* p = window;
     ScanStatus status = ScanStatus::done;

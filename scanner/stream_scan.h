@@ -5,7 +5,8 @@
 
 class TextInput;
 
-/// Converts the rest of `input`, which begins at offset `from` in the whole input and at
+/// Converts the rest of `input` into `sink`, which begins at offset `from` in the whole input and at
 /// a match boundary in `condition`. On a failure the text before the failing match has
 /// been written; nothing of the failing match has.
-ScanStatus scanStream(TextInput& input, ScannerEngine::Pos from = 0, StartCondition condition = INITIAL);
+ScanStatus scanStream(const PieceSink& sink, TextInput& input, ScannerEngine::Pos from = 0,
+                      StartCondition condition = INITIAL);

@@ -1,10 +1,14 @@
 #pragma once
-// What a lexer hands on: the kinds of token, the table that names and styles them, and
-// the stream of spans in which the tokens of a block of input travel to their consumers
-// (the HTML writers, the tree mode's readers). This is the one header of scanner/ that
+// What a lexer hands on: the kinds of token, the table that names and styles them, the
+// stream of spans in which the tokens of a block of input travel to their consumers (the
+// HTML writers, the tree mode's readers), and the sink the default scanner writes its
+// pieces to. This is the one header of scanner/ that
 // the consumers see; nothing here knows about HTML, tags files or the command line.
 #include <cstddef>
 #include <cstdint>
+
+class OutputStream;
+struct Text;
 
 /// What a piece of the input is. The styled kinds come first, in the order their
 /// stylesheet rules are written; the others are never styled.
@@ -66,3 +70,36 @@ public:
     virtual ~TokenConsumer() = default;
     virtual void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) = 0;
 };
+
+/// Where the default scanner's pieces go: the scanner decides what each piece of its
+/// input is (a token of a styled kind, plain text, a byte the output spells otherwise),
+/// the writer behind the sink what it becomes. emit/ implements these calls and the driver
+/// hands the scanner its sink. They are plain functions on an opaque sink, not virtual
+/// ones: the scanner makes one for nearly every token, and the release build, optimised
+/// across files, puts them straight into its scan loop.
+///
+/// Every text is readable for OutputStream::kReadAhead bytes from its start (it points
+/// into the scanner's buffer, which has that slack) and never none; `out` is the output
+/// stream of the calling thread.
+struct PieceSink;
+
+namespace pieces {
+
+/// Plain bytes, none of them '<', '>', a tab, a carriage return or zero; line feeds only
+/// where lineEndsArePlain says so.
+void text(const PieceSink& sink, OutputStream& out, Text text);
+/// A whole token of a styled kind.
+void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
+/// The first piece of a styled token that goes on (an opening "/*", "//" or '"'): plain
+/// text and the bytes below may follow until `close` gives its last piece.
+void open(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
+void close(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
+void lessThan(const PieceSink& sink, OutputStream& out);
+void greaterThan(const PieceSink& sink, OutputStream& out);
+void tab(const PieceSink& sink, OutputStream& out);
+void lineEnd(const PieceSink& sink, OutputStream& out);
+/// Whether a line feed may go out as one more byte of plain text: yes unless someone
+/// watches the output line by line.
+bool lineEndsArePlain(const PieceSink& sink, const OutputStream& out);
+
+}  // namespace pieces

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "scanner/token_stream.h"
+
 const ColourName colourNames[kColourNameCount] = {
     {"green", "#009900"},  {"red", "#FF0000"},    {"darkred", "#990000"},      {"blue", "#0000FF"},
     {"brown", "#9A1900"},  {"pink", "#CC33CC"},   {"yellow", "#FFCC00"},       {"cyan", "#66FFFF"},
@@ -28,14 +30,8 @@ const ColourName* findColour(const char* word) {
 
 TagList* defaultTagList() {
     // The defaults point at the colour table's own texts, like rows read from a file.
-    static const struct {
-        const char* kind;
-        const char* colourName;
-    } defaults[] = {
-        {"keyword", "blue"}, {"comment", "brown"}, {"string", "red"}, {"type", "green"}, {"number", "pink"},
-    };
     auto* list = new TagList;
-    for (const auto& row : defaults) list->append(new TagEntry(row.kind, findColour(row.colourName)->value));
+    for (const KindInfo& kind : kKinds) list->append(new TagEntry(kind.name, findColour(kind.colourName)->value));
     return list;
 }
 

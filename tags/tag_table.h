@@ -1,6 +1,6 @@
 #pragma once
-// The tag table: for each element kind ("keyword", "type", "string", "comment",
-// "number"), its colour and style options. Filled once at start-up from the tags file
+// The tag table: for each styled token kind (by its name in the kind table of
+// scanner/token_stream.h: "keyword", "type"...), its colour and style options. Filled once at start-up from the tags file
 // or from the built-in defaults, read once per kind when the emitters are built.
 #include "support/list.h"
 

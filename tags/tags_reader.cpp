@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "scanner/token_stream.h"
 #include "support/messages.h"
 #include "tags/tag_table.h"
 
@@ -16,7 +17,7 @@ int optionCount = 0;
 
 namespace {
 
-const char* const kindNames[] = {"keyword", "type", "string", "comment", "number"};
+TagsMode mode = TagsMode::defaultMode;
 
 bool isTagSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -86,9 +87,10 @@ TagToken nextTagToken(const char** word) {
     if (wordBuffer[0] != '\0' && wordBuffer[1] == ';') pendingSemicolon = flagged = true;
     if ((wordBuffer[0] != '\0' && wordBuffer[1] == '\0') || flagged) return optionToken(wordBuffer[0]);
     if (wordBuffer[0] == '\0') return END;
-    for (const char* kind : kindNames) {
-        if (std::strcmp(wordBuffer, kind) == 0) {
-            *word = kind;
+    for (const KindInfo& kind : kKinds) {
+        if (kind.modernOnly && mode != TagsMode::modern) continue;
+        if (std::strcmp(wordBuffer, kind.name) == 0) {
+            *word = kind.name;
             return KIND;
         }
     }
@@ -98,6 +100,8 @@ TagToken nextTagToken(const char** word) {
     }
     return END;
 }
+
+void useTagsMode(TagsMode tagsMode) { mode = tagsMode; }
 
 void reportTagError(const char* text) {
     message("*** ");

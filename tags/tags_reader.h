@@ -16,6 +16,14 @@ extern bool pendingComma;
 extern bool pendingSemicolon;
 extern int optionCount;
 
+/// The kind words the reader knows: every kind of the kind table for "-modern"; for the
+/// default mode those not marked modernOnly, so that there such a word is unknown and
+/// stops reading, as any unknown word does.
+enum class TagsMode { defaultMode, modern };
+/// The default mode's until the driver, knowing the mode of the run, says otherwise
+/// before loading the tags.
+void useTagsMode(TagsMode mode);
+
 /// Opens "tags.qmk" in the current directory, parses it and installs what it read.
 void loadTags();
 /// The same for any path; loadTags uses "tags.qmk".

@@ -15,7 +15,7 @@ TagEntry* entry(const char* kind, const char* colour, int options) {
     return e;
 }
 
-class EmitterSet : public testing::Test {
+class Emitters : public testing::Test {
 protected:
     void TearDown() override {
         setTagList(nullptr);
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(EmitterSet, DecorationFollowsTheTags) {
+TEST_F(Emitters, DecorationFollowsTheTags) {
     auto* list = new TagList;
     list->append(entry("keyword", nullptr, 0));              // neither colour nor options
     list->append(entry("type", nullptr, bold | underline));  // options without colour
@@ -31,52 +31,54 @@ TEST_F(EmitterSet, DecorationFollowsTheTags) {
     list->append(entry("string", "red", bold | italics | underline));  // everything
     setTagList(list);                                                  // "comment" has no row
     HtmlCapture out;
-    writeKeyword("if");
-    writeType("int");
-    writeNumber("1");
-    writeString("\"s\"");
-    writeComment("/**/");
+    writeToken(TokenKind::keyword, "if");
+    writeToken(TokenKind::type, "int");
+    writeToken(TokenKind::number, "1");
+    writeToken(TokenKind::string, "\"s\"");
+    writeToken(TokenKind::comment, "/**/");
     EXPECT_EQ(out.text(), "if<u><b>int</b></u><i>1</i><u><i><b><font color=#FF0000>\"s\"</font></b></i></u>/**/");
-    EXPECT_EQ(keywordEmitter, plainEmitter);
-    EXPECT_EQ(commentEmitter, plainEmitter);
+    const PieceSink& sink = *emittersInForce;
+    EXPECT_EQ(&sink.of(TokenKind::keyword), &sink.of(TokenKind::plain));
+    EXPECT_EQ(&sink.of(TokenKind::comment), &sink.of(TokenKind::plain));
+    EXPECT_EQ(&sink.of(TokenKind::identifier), &sink.of(TokenKind::plain));
 }
 
-TEST_F(EmitterSet, KindsWithEqualTagsGetTheirOwnWrappers) {
+TEST_F(Emitters, KindsWithEqualTagsGetTheirOwnWrappers) {
     auto* list = new TagList;
     list->append(entry("keyword", "blue", 0));
     list->append(entry("type", "blue", 0));
     setTagList(list);
     HtmlCapture out;
-    EXPECT_NE(keywordEmitter, typeEmitter);
+    EXPECT_NE(&emittersInForce->of(TokenKind::keyword), &emittersInForce->of(TokenKind::type));
 }
 
 // A set built from a table of its own leaves the installed table and the set in force
 // alone until it is put in force.
-TEST_F(EmitterSet, BuiltFromATableWithoutInstallingIt) {
+TEST_F(Emitters, BuiltFromATableWithoutInstallingIt) {
     HtmlCapture out;  // the defaults, in force
-    TextEmitter* inForce = keywordEmitter;
+    const PieceSink* inForce = emittersInForce;
     auto* list = new TagList;
     list->append(entry("keyword", "green", bold));
-    ::EmitterSet set = buildEmitterSet(list);
-    EXPECT_EQ(keywordEmitter, inForce);
+    const PieceSink& built = buildEmitters(list);
+    EXPECT_EQ(emittersInForce, inForce);
     EXPECT_NE(tagTable, list);
-    writeKeyword("if");
-    useEmitterSet(set);
-    writeKeyword("do");
-    writeType("int");
+    writeToken(TokenKind::keyword, "if");
+    useEmitters(built);
+    writeToken(TokenKind::keyword, "do");
+    writeToken(TokenKind::type, "int");
     EXPECT_EQ(out.text(), "<font color=#0000FF>if</font><b><font color=#009900>do</font></b>int");
 }
 
-TEST_F(EmitterSet, CommentRunOverLines) {
+TEST_F(Emitters, CommentRunOverLines) {
     HtmlCapture out;
-    beginComment("/*");
+    openToken(TokenKind::comment, "/*");
     writePlain(" a");
     writeNewline();
-    endComment("*/");
+    closeToken(TokenKind::comment, "*/");
     EXPECT_EQ(out.text(), "<font color=#9A1900>/* a\n*/</font>");
 }
 
-TEST_F(EmitterSet, TabWidths) {
+TEST_F(Emitters, TabWidths) {
     for (auto [width, expected] : {std::pair<int, const char*>{4, "    "}, {0, "\t"}, {-1, ""}}) {
         HtmlCapture out(width);
         writeTab();
@@ -100,7 +102,7 @@ std::string head(const char* title) {
            "<body bgcolor=\"#FFFFFF\" text=\"#000000\" link=\"#0000EE\"\nvlink=\"#551A8B\" alink=\"#FF0000\">\n";
 }
 
-TEST_F(EmitterSet, DocumentHeadAndFoot) {
+TEST_F(Emitters, DocumentHeadAndFoot) {
     HtmlCapture out;
     writeDocumentHead();
     EXPECT_EQ(out.text(), head("Java source file"));

@@ -315,7 +315,7 @@ TEST(DifferentialDefaults, JavaTextWithBuiltInDecorations) {
         "/** A ledger. */\r\npublic class Ledger<T> {\r\n\tprivate int count = 0x1F; // entries\r\n"
         "\tString name = \"a /* b */ c\"; /* open\n still <open> */ double d = 3.14;\n}\n";
     for (int tabs : tabWidths) {
-        createEmitterSet();
+        createEmitters();
         ScanResult model = run(Scanner::model, java, tabs);
         ScanResult engine = run(Scanner::engine, java, tabs);
         EXPECT_EQ(engine.status, model.status);

@@ -24,7 +24,7 @@ Converted whole(const std::string& text, Pos base, StartCondition condition) {
     HtmlCapture capture;
     installMarkerEmitters();
     std::string buffer = text + std::string(ScannerEngine::kSpanSlack, '\0');
-    ScannerEngine engine;
+    ScannerEngine engine(*emittersInForce);
     ScannerEngine::Span span{&buffer[0], &buffer[0] + text.size(), base, true, false};
     const char* p = span.begin;
     ScanStatus status = engine.convert(span, p, span.end, condition);
@@ -42,7 +42,7 @@ Converted lineByLine(const std::string& text, Pos base, StartCondition condition
         bool last = lineFeed == std::string::npos || lineFeed + 1 == text.size();
         std::size_t to = last ? text.size() : lineFeed + 1;
         std::string buffer = text.substr(from, to - from) + std::string(ScannerEngine::kSpanSlack, '\0');
-        ScannerEngine engine;
+        ScannerEngine engine(*emittersInForce);
         ScannerEngine::Span span{&buffer[0], &buffer[0] + (to - from), base + from, last, false};
         const char* p = span.begin;
         result.status = engine.convert(span, p, span.end, condition);

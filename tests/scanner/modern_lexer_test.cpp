@@ -326,6 +326,19 @@ TEST(ModernLexer, EscapesHaveNoLengthLimit) {
     }
 }
 
+TEST(ModernLexer, ManyBlocksOfSpansAgreeWithTheNaiveModel) {
+    // Far more spans than one block holds, so that blocks end at every kind of span.
+    std::mt19937 random(5);
+    std::string input;
+    while (input.size() < 50000) input += generate(random);
+    TokenRecorder model = modern_naive::scan(input);
+    for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{7}}) {
+        Scan s = lex(input, chunk);
+        ASSERT_EQ(s.sink.fault, "") << "reads of " << chunk;
+        ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk;
+    }
+}
+
 TEST(ModernLexer, LongTokensAreStreamed) {
     // Far larger than the window: a comment, a text block, a string, a plain word.
     const std::size_t big = 3 * 1024 * 1024;

@@ -207,35 +207,35 @@ void runAction(Action action, const std::string& tokenText, Condition& condition
         case Action::dropCarriageReturn: break;
         case Action::openBlockComment:
             condition = kBlockComment;
-            beginComment(textOf(text));
+            openToken(TokenKind::comment, textOf(text));
             break;
-        case Action::oneLineComment: writeComment(textOf(oneLineCommentText(tokenText))); break;
+        case Action::oneLineComment: writeToken(TokenKind::comment, textOf(oneLineCommentText(tokenText))); break;
         case Action::closeBlockComment:
-            endComment(textOf(text));
+            closeToken(TokenKind::comment, textOf(text));
             condition = kInitial;
             break;
         case Action::openLineComment:
             condition = kLineComment;
-            beginComment(textOf(text));
+            openToken(TokenKind::comment, textOf(text));
             break;
         case Action::slashesInComment: writePlain(textOf(text)); break;
         case Action::closeLineComment:
             condition = kInitial;
-            endComment(textOf(text));
+            closeToken(TokenKind::comment, textOf(text));
             break;
         case Action::lessThan: writePlain("&lt;"); break;
         case Action::greaterThan: writePlain("&gt;"); break;
         case Action::openString:
             condition = kStringLiteral;
-            beginString(textOf(text));
+            openToken(TokenKind::string, textOf(text));
             break;
         case Action::closeString:
             condition = kInitial;
-            endString(textOf(text));
+            closeToken(TokenKind::string, textOf(text));
             break;
-        case Action::keyword: writeKeyword(textOf(text)); break;
-        case Action::typeName: writeType(textOf(text)); break;
-        case Action::number: writeNumber(textOf(text)); break;
+        case Action::keyword: writeToken(TokenKind::keyword, textOf(text)); break;
+        case Action::typeName: writeToken(TokenKind::type, textOf(text)); break;
+        case Action::number: writeToken(TokenKind::number, textOf(text)); break;
         case Action::identifier: writePlain(textOf(text)); break;
         case Action::tab: writeTab(); break;
         case Action::otherByte: writePlain(textOf(text)); break;

@@ -12,7 +12,7 @@
 namespace {
 
 ScanResult convert(Scanner scanner, const std::string& input, long failAfter, const ParallelPlan& plan = {}) {
-    createEmitterSet();
+    createEmitters();
     ScanOptions options;
     options.tabs = 4;
     options.readSize = scanner == Scanner::chunked ? 5000 : 1 << 20;

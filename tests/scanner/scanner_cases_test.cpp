@@ -139,7 +139,7 @@ TEST(Scanner, OutputDoesNotDependOnReadSizes) {
 }
 
 TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
-    createEmitterSet();
+    createEmitters();
     ScanOptions failing;
     failing.failAfter = 12;
     ScanResult r = scanString(Scanner::engine, "int a;\nint b", failing);

@@ -51,9 +51,9 @@ ScanResult scanString(Scanner scanner, const std::string& input, const ScanOptio
         MemorySource source(input, options.readSize, options.failAfter);
         auto text = std::make_unique<TextInput>(source, options.interactive);
         if (scanner == Scanner::chunked) {
-            status = runParallel(*text, options.plan);
+            status = runParallel(*emittersInForce, *text, options.plan);
         } else {
-            status = scanStream(*text);
+            status = scanStream(*emittersInForce, *text);
         }
     }
     stream->flush();
@@ -62,7 +62,7 @@ ScanResult scanString(Scanner scanner, const std::string& input, const ScanOptio
 }
 
 ScanResult scanText(const std::string& input, int tabs, std::size_t readSize) {
-    createEmitterSet();
+    createEmitters();
     ScanOptions options;
     options.tabs = tabs;
     options.readSize = readSize;

@@ -35,7 +35,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-/// Installs a string-backed output stream and (re)builds the emitter set from the
+/// Installs a string-backed output stream and (re)builds the emitters from the
 /// current tag table (the defaults unless a test installs its own). Restores nothing:
 /// every test that writes HTML makes its own.
 class HtmlCapture {
@@ -43,7 +43,7 @@ public:
     explicit HtmlCapture(int tabs = 0) : stream_(&html) {
         tabWidth = tabs;
         outputStream = &stream_;
-        createEmitterSet();
+        createEmitters();
     }
     ~HtmlCapture() { outputStream = nullptr; }
     /// Everything written so far.
@@ -58,11 +58,18 @@ private:
     OutputStream stream_;
 };
 
-/// Puts one-letter elements in force for the kinds: <k> keyword, <t> type, <n> number,
-/// <c> comment, <s> string. The kind of every piece then shows in the HTML, and a
-/// difference is easy to read.
+/// Puts one-letter elements in force for the styled kinds, named by their class letter:
+/// <k> keyword, <t> type, <n> number, <c> comment, <s> string. The kind of every piece
+/// then shows in the HTML, and a difference is easy to read.
 inline void installMarkerEmitters() {
+    static char elements[kStyledKinds][2];
     auto* plain = new TextEmitter;
-    auto marker = [plain](const char* element) { return new MarkupEmitter(plain, element, nullptr, nullptr); };
-    useEmitterSet({plain, marker("k"), marker("c"), marker("s"), marker("t"), marker("n")});
+    auto* sink = new PieceSink;
+    for (TextEmitter*& emitter : sink->emitters) emitter = plain;
+    for (const KindInfo& kind : kKinds) {
+        char* element = elements[static_cast<int>(kind.kind)];
+        element[0] = kind.className;
+        sink->emitters[static_cast<int>(kind.kind)] = new MarkupEmitter(plain, element, nullptr, nullptr);
+    }
+    useEmitters(*sink);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "scanner/token_stream.h"
+
 namespace {
 
 class TagTable : public testing::Test {
@@ -18,10 +20,11 @@ TEST_F(TagTable, FirstLookupInstallsTheDefaults) {
     EXPECT_STREQ(keyword->colour, "#0000FF");
     EXPECT_EQ(keyword->options, 0);
     TagList* installed = tagTable;
-    EXPECT_EQ(findTag("number"), installed->tail->element);  // same table on later calls
+    EXPECT_EQ(findTag("keyword"), installed->head->next->element);  // same table on later calls
     EXPECT_EQ(tagTable, installed);
+    // In the order of the kind table; after the default mode's kinds only those of "-modern".
     const char* expected[][2] = {
-        {"keyword", "blue"}, {"comment", "brown"}, {"string", "red"}, {"type", "green"}, {"number", "pink"}};
+        {"keyword", "blue"}, {"type", "green"}, {"string", "red"}, {"comment", "brown"}, {"number", "pink"}};
     ListNode<TagEntry*>* node = tagTable->head->next;
     for (const auto& row : expected) {
         ASSERT_NE(node, nullptr);
@@ -29,7 +32,23 @@ TEST_F(TagTable, FirstLookupInstallsTheDefaults) {
         EXPECT_EQ(node->element->colour, findColour(row[1])->value);  // shared, not copied
         node = node->next;
     }
-    EXPECT_EQ(node, nullptr);
+    for (; node != nullptr; node = node->next) {
+        bool modernKind = false;
+        for (const KindInfo& kind : kKinds)
+            modernKind |= kind.modernOnly && std::string(kind.name) == node->element->name;
+        EXPECT_TRUE(modernKind) << node->element->name;
+    }
+}
+
+// Every kind's built-in colour is one the tags file can name.
+TEST_F(TagTable, EveryKindHasADefaultRow) {
+    for (const KindInfo& kind : kKinds) {
+        ASSERT_NE(findColour(kind.colourName), nullptr) << kind.name;
+        TagEntry* entry = findTag(kind.name);
+        ASSERT_NE(entry, nullptr) << kind.name;
+        EXPECT_EQ(entry->colour, findColour(kind.colourName)->value);
+        EXPECT_EQ(entry->options, 0);
+    }
 }
 
 TEST_F(TagTable, KindsAreCaseSensitive) { EXPECT_EQ(findTag("Keyword"), nullptr); }

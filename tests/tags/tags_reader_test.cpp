@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "scanner/token_stream.h"
+
 namespace {
 
 // The text as a stream, read with its echo caught; the installed table must not change.
@@ -47,6 +49,31 @@ TEST(TagsReader, AFaultReturnsNoTableAndKeepsTheInstalledOne) {
     EXPECT_EQ(r.table, nullptr);
     EXPECT_EQ(r.echo, "keyword red - bold\n*** parse error on option # 1\nUsing default tags...\n");
     setTagList(nullptr);
+}
+
+// The kind words come from the kind table: the default mode knows the kinds it writes,
+// and a word of "-modern" alone stops its reading there as any unknown word does.
+TEST(TagsReader, KindWordsFollowTheMode) {
+    setTagList(nullptr);
+    for (TagsMode mode : {TagsMode::defaultMode, TagsMode::modern}) {
+        useTagsMode(mode);
+        for (const KindInfo& kind : kKinds) {
+            Read r = readText(std::string("keyword red ;\n") + kind.name + " blue b ;\n");
+            ASSERT_NE(r.table, nullptr) << kind.name;
+            bool known = !kind.modernOnly || mode == TagsMode::modern;
+            EXPECT_EQ(r.table->count, known ? 2 : 1) << kind.name;
+            TagEntry* entry = findTagIn(r.table, kind.name);
+            if (!known) {
+                EXPECT_EQ(entry, nullptr) << kind.name;
+                EXPECT_EQ(r.echo, "keyword red (no options) \n") << kind.name;
+                continue;
+            }
+            ASSERT_NE(entry, nullptr) << kind.name;
+            EXPECT_EQ(entry->name, kind.name);  // the table's own text
+            EXPECT_EQ(r.echo, std::string("keyword red (no options) \n") + kind.name + " blue - bold\n");
+        }
+    }
+    useTagsMode(TagsMode::defaultMode);
 }
 
 }  // namespace

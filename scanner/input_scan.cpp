@@ -1,4 +1,4 @@
-#include "driver/standard_input.h"
+#include "scanner/input_scan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +101,7 @@ void scannerFatal(const char* message) {
     std::exit(kExitScannerFatal);
 }
 
-int runScanner() {
+int runScanner(const PieceSink& sink) {
     static FdSource standardInput(0);
     // Created once and kept for the life of the process, like the rest of the run.
     static TextInput* input = new TextInput(standardInput, ::isatty(0) == 1);
@@ -110,9 +110,9 @@ int runScanner() {
     if (int workers = workerCount(input->interactive())) {
         ParallelPlan plan;
         plan.workers = workers;
-        status = runParallel(*input, plan, &stats);
+        status = runParallel(sink, *input, plan, &stats);
     } else {
-        status = scanStream(*input);
+        status = scanStream(sink, *input);
     }
     logThreads(stats);
     if (status != ScanStatus::done) scannerFatal(scanStatusMessage(status));

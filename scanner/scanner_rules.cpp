@@ -1,0 +1,412 @@
+// The rules of the default mode: how the Java text is cut into pieces in each start
+// condition, and what each piece is. The buffer they walk, its sentinel and the limits
+// are the engine's (scanner_engine.cpp).
+#include <cstring>
+
+#include "scanner/java_words.h"
+#include "scanner/scanner_engine.h"
+#include "support/output_stream.h"
+
+enum class ByteClass : unsigned char { plain, letter, digit, slash, star, quote, less, greater, tab, newline, drop };
+
+struct ClassTable {
+    ByteClass of[256];
+};
+
+struct RunTable {
+    bool of[256];
+};
+
+namespace {
+
+// Bytes that a condition's rules treat alike. ByteClass::plain bytes are one-byte plain pieces that
+// need no look-ahead, so runs of them are copied through in one write.
+constexpr ClassTable makeClasses(bool digits, bool star, bool quote) {
+    ClassTable t{};
+    for (int c = 'a'; c <= 'z'; ++c) t.of[c] = ByteClass::letter;
+    for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = ByteClass::letter;
+    t.of[static_cast<unsigned char>('_')] = ByteClass::letter;
+    if (digits)
+        for (int c = '0'; c <= '9'; ++c) t.of[c] = ByteClass::digit;
+    t.of[static_cast<unsigned char>('/')] = ByteClass::slash;
+    if (star) t.of[static_cast<unsigned char>('*')] = ByteClass::star;
+    if (quote) t.of[static_cast<unsigned char>('"')] = ByteClass::quote;
+    t.of[static_cast<unsigned char>('<')] = ByteClass::less;
+    t.of[static_cast<unsigned char>('>')] = ByteClass::greater;
+    t.of[static_cast<unsigned char>('\t')] = ByteClass::tab;
+    t.of[static_cast<unsigned char>('\n')] = ByteClass::newline;
+    t.of[static_cast<unsigned char>('\r')] = ByteClass::drop;
+    t.of[0] = ByteClass::drop;
+    return t;
+}
+
+constexpr ClassTable kInitialClasses = makeClasses(true, false, true);
+constexpr ClassTable kBlockClasses = makeClasses(false, true, false);
+constexpr ClassTable kLineClasses = makeClasses(false, false, false);
+constexpr ClassTable kStringClasses = makeClasses(false, false, true);
+
+constexpr RunTable makeRunTable(bool letters) {
+    RunTable t{};
+    for (int c = '0'; c <= '9'; ++c) t.of[c] = true;
+    if (letters) {
+        for (int c = 'a'; c <= 'z'; ++c) t.of[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) t.of[c] = true;
+        t.of[static_cast<unsigned char>('_')] = true;
+    }
+    return t;
+}
+
+constexpr RunTable kIdentifierChars = makeRunTable(true);
+constexpr RunTable kDigitChars = makeRunTable(false);
+
+inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
+
+}  // namespace
+
+// An identifier or a digit run is decided by the byte after it, which the attempt looked
+// at: a long one, or one that reaches the buffered end, meets the limits.
+inline const char* ScannerEngine::checkWord(const char* start, const char* end) {
+    if (static_cast<std::size_t>(end - start) < kExaminedLimit && end != dataEnd_) return end;
+    if (!checkExamined(start, end)) return nullptr;
+    if (end - start >= YYLMAX) return fail(start, ScanStatus::tokenTooLarge);
+    return end;
+}
+
+template <const RunTable& chars>
+inline const char* ScannerEngine::wordRun(const char* p) {
+    const char* q = p + 1;
+    while (chars.of[uc(*q)]) ++q;
+    return checkWord(p, q);
+}
+
+// The end of the identifier at `p`, from the word mask of the block it lies in; a word
+// that runs on moves the walk's block (and its masks) to the one where it ends.
+inline const char* ScannerEngine::wordEnd(const char* p, const char*& block, BlockMasks& m) {
+    std::uint64_t after = ~m.word & (~std::uint64_t(0) << (p - block));
+    // A line feed ends every word at the latest, the sentinel among them.
+    while (after == 0) {
+        block += kBlockBytes;
+        m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
+        after = ~m.word;
+    }
+    return block + __builtin_ctzll(after);
+}
+
+bool ScannerEngine::lookAtLine(const char* p) {
+    const char* limit = static_cast<std::size_t>(dataEnd_ - p) > kLookaheadSpan ? p + kLookaheadSpan : dataEnd_;
+    const char* e = static_cast<const char*>(std::memchr(p + 2, '\n', static_cast<std::size_t>(limit - (p + 2))));
+    if (e == nullptr) {
+        if (limit != dataEnd_) return fail(p, ScanStatus::tokenTooLarge) != nullptr;
+        e = dataEnd_;
+    }
+    if (e == dataEnd_ && !checkExamined(p, e)) return false;
+    if (static_cast<std::size_t>(e - p) >= kExaminedLimit) {
+        const char* risky = p + kExaminedLimit;
+        if (lastPieceEndUpTo(at(e)) >= at(risky) ||
+            std::memchr(risky, '\0', static_cast<std::size_t>(e - risky)) != nullptr)
+            return fail(p, ScanStatus::tokenTooLarge) != nullptr;
+    }
+    // The closing "*/" may not reuse the '*' of the opening "/*".
+    hasClose_ = false;
+    for (const char* q = e; q > p + 3;) {
+        const char* slash = static_cast<const char*>(memrchr(p + 3, '/', static_cast<std::size_t>(q - (p + 3))));
+        if (slash == nullptr) break;
+        if (slash[-1] == '*') {
+            hasClose_ = true;
+            lastClose_ = at(slash - 1);
+            break;
+        }
+        q = slash;
+    }
+    lineFrom_ = at(p);
+    lineEnd_ = at(e);
+    return true;
+}
+
+const char* ScannerEngine::slashStar(const char* p) {
+    Pos start = at(p);
+    if (start < lineFrom_ || start >= lineEnd_) {
+        if (!lookAtLine(p)) return nullptr;
+    }
+    if (hasClose_ && lastClose_ >= start + 2) {
+        Pos size = lastClose_ + 2 - start;
+        if (size >= YYLMAX) return fail(p, ScanStatus::tokenTooLarge);
+        flushRun(p);
+        const char* q = p + size;
+        writeOneLineComment(p, q);
+        run_ = q;
+        return q;
+    }
+    flushRun(p);
+    startCondition = BLOCK_COMMENT;
+    pieces::open(*sink_, *out_, TokenKind::comment, Text(p, 2));
+    run_ = p + 2;
+    return p + 2;
+}
+
+// A comment on one line is one piece in one decoration; inside it the same bytes are
+// escaped, expanded or dropped as in plain text.
+void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
+    pieces::open(*sink_, *out_, TokenKind::comment, Text(from, 0));
+    const char* pending = from;
+    for (const char* q = from; q < to; ++q) {
+        char c = *q;
+        if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
+        writePlainRun(pending, q);
+        if (c == '<') pieces::lessThan(*sink_, *out_);
+        else if (c == '>') pieces::greaterThan(*sink_, *out_);
+        else if (c == '\t') pieces::tab(*sink_, *out_);
+        pending = q + 1;
+    }
+    writePlainRun(pending, to);
+    pieces::close(*sink_, *out_, TokenKind::comment, Text(to, 0));
+}
+
+// Bytes every condition treats alike: escapes, tabs, line ends, dropped bytes.
+inline const char* ScannerEngine::common(const char* p, ByteClass byteClass) {
+    flushRun(p);
+    switch (byteClass) {
+        case ByteClass::less: pieces::lessThan(*sink_, *out_); break;
+        case ByteClass::greater: pieces::greaterThan(*sink_, *out_); break;
+        case ByteClass::tab: pieces::tab(*sink_, *out_); break;
+        case ByteClass::newline: pieces::lineEnd(*sink_, *out_); break;
+        default: break;  // carriage return, zero byte: nothing is written
+    }
+    run_ = p + 1;
+    return p + 1;
+}
+
+// Inside comments and strings words are plain text too; only their length matters, and
+// only a stretch of YYLMAX-1 or more such bytes can hold a word that long. So the usual
+// stretch is passed over whole, and a long one (or one that reaches the buffered end,
+// where its last word may go on) is taken here word by word with the checks.
+template <const ClassTable& classes>
+const char* ScannerEngine::wordsOfStretch(const char* p, const char* end) {
+    while (p != nullptr && p < end && p < stop_) {
+        if (classes.of[uc(*p)] == ByteClass::letter) {
+            p = wordRun<kIdentifierChars>(p);
+        } else {
+            do ++p;
+            while (classes.of[uc(*p)] == ByteClass::plain);
+        }
+    }
+    return p;
+}
+
+// A '/' or '*' that looked at the next byte and found nothing special there.
+inline const char* ScannerEngine::plainLookingAhead(const char* p) {
+    if (p + 1 == dataEnd_ && !checkExamined(p, p + 1)) return nullptr;
+    return p + 1;
+}
+
+// An identifier or a digit run at `p`, a word start in the block; letters right after
+// digits begin an identifier of their own.
+[[gnu::always_inline]] inline const char* ScannerEngine::word(const char* p, const char*& block, BlockMasks& m) {
+    if (kInitialClasses.of[uc(*p)] == ByteClass::digit) {
+        const char* q = wordRun<kDigitChars>(p);
+        if (q == nullptr) return nullptr;
+        flushRun(p);
+        pieces::token(*sink_, *out_, TokenKind::number, Text(p, static_cast<std::size_t>(q - p)));
+        run_ = p = q;
+        if (kInitialClasses.of[uc(*p)] != ByteClass::letter) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            m = classifyAt(block, foldLines_ ? MarkSet::text : MarkSet::textAndLineFeeds);
+        }
+    }
+    const char* q = checkWord(p, wordEnd(p, block, m));
+    if (q != nullptr) identifier(p, q);
+    return q;
+}
+
+// The identifier from `p` to `q`: a keyword or a type name is decorated, any other stays
+// in the plain run.
+[[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
+    std::size_t size = static_cast<std::size_t>(q - p);
+    // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
+    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return;
+    WordKind kind = classifyWord(p, size);
+    if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
+}
+
+// A keyword or (not `keyword`) a type name, from `p` to `q`.
+void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
+    flushRun(p);
+    Text tokenText(p, static_cast<std::size_t>(q - p));
+    pieces::token(*sink_, *out_, keyword ? TokenKind::keyword : TokenKind::type, tokenText);
+    run_ = q;
+}
+
+template <StartCondition C>
+constexpr const ClassTable& classesOf() {
+    return C == INITIAL         ? kInitialClasses
+           : C == BLOCK_COMMENT ? kBlockClasses
+           : C == LINE_COMMENT  ? kLineClasses
+                                : kStringClasses;
+}
+
+// The rules of the four start conditions, in one walk over the set bits of each block's
+// masks: the marks of the condition, and in INITIAL the first byte of every word. The
+// bytes between two of them are plain: nothing is written until the next piece that
+// needs a decoration or an escape, and then the run before it goes out in one copy.
+//
+// Converting in chunks (parallel_scan.h) rests on two facts these rules keep, and so must
+// every rule added or changed here:
+//   - every line feed is a match of its own in every start condition: no match runs
+//     across one (a one-line comment and the look-ahead of "/*" end before it, a line
+//     comment and a string take it as a piece by itself);
+//   - at a line start, the offset in the whole input and the start condition are the
+//     whole state: nothing a later match depends on is carried over a line feed (the
+//     look-ahead cache of "/*" only saves work within one line).
+// tests/scanner/line_start_test.cpp checks both for every start condition; a rule that
+// breaks them fails there before the chunked conversion goes wrong.
+//
+// Returns where the scan stands when the condition changed, when no match starts before
+// stop_ any more, or null on a failure. `p` is always just after the last match taken.
+template <StartCondition C>
+const char* ScannerEngine::scanIn(const char* p) {
+    constexpr const ClassTable& classes = classesOf<C>();
+    // Unwatched, a line feed is one more byte of the plain run, except where it ends a
+    // line comment.
+    const bool lineFeeds = C == LINE_COMMENT || !foldLines_;
+    const MarkSet set = C == LINE_COMMENT ? MarkSet::lineComment
+                        : lineFeeds       ? MarkSet::textAndLineFeeds
+                                          : MarkSet::text;
+    const char* block = p;
+    BlockMasks m;
+    if (keptBlock_ != nullptr && keptSet_ == set && p >= keptBlock_ &&
+        p - keptBlock_ < static_cast<std::ptrdiff_t>(kBlockBytes)) {
+        block = keptBlock_;
+        m = keptMasks_;
+    } else {
+        m = classifyAt(block, set);
+    }
+    std::uint64_t carry = 0;  // the byte before the block belongs to a word
+    auto interesting = [&] { return C == INITIAL ? m.marks | (m.word & ~((m.word << 1) | carry)) : m.marks; };
+    // Leaves for another condition, keeping the block for it.
+    auto leave = [&](const char* at) {
+        keptBlock_ = block;
+        keptMasks_ = m;
+        keptSet_ = set;
+        return at;
+    };
+    std::uint64_t todo = interesting() & (~std::uint64_t(0) << (p - block));
+    for (;;) {
+        if (todo == 0) {
+            carry = m.word >> (kBlockBytes - 1);
+            block += kBlockBytes;
+            m = classifyAt(block, set);
+            todo = interesting();
+            continue;
+        }
+        const char* q = block + __builtin_ctzll(todo);
+        ByteClass byteClass = classes.of[uc(*q)];
+        if (byteClass == ByteClass::plain) {  // a control byte the rules take as plain
+            todo &= todo - 1;
+            continue;
+        }
+        if (C != INITIAL && p < q && (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
+            const char* r = wordsOfStretch<classes>(p, q);
+            if (r != q) return r;  // stopped before q, or failed
+        }
+        if (C == INITIAL && byteClass == ByteClass::letter) {
+            // The usual identifier: it ends in this block, away from the buffered end.
+            std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
+            const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
+            if (after != 0 && e != dataEnd_ && q < stop_) {
+                identifier(q, e);
+                if (e >= stop_) return e;
+                p = e;
+                todo &= ~std::uint64_t(0) << (e - block);
+                continue;
+            }
+        }
+        if (q >= stop_) {
+            // Line feeds that are no marks may lie between p and q: a stop at a line start
+            // among them is met exactly (the chunked conversion needs that); elsewhere the
+            // plain bytes up to q are taken as well.
+            if (!lineFeeds && stop_ > p && stop_[-1] == '\n') return stop_;
+            return q;
+        }
+        switch (byteClass) {
+            case ByteClass::letter:
+            case ByteClass::digit: {
+                const char* before = block;
+                p = word(q, block, m);
+                if (block != before) {  // the word ran into later blocks
+                    carry = 1;
+                    todo = interesting();
+                }
+                break;
+            }
+            case ByteClass::slash:
+                if (q[1] == '*') {
+                    p = slashStar(q);
+                    if (p != nullptr && startCondition != C) return leave(p);
+                } else if (C == INITIAL && q[1] == '/') {
+                    flushRun(q);
+                    startCondition = LINE_COMMENT;
+                    pieces::open(*sink_, *out_, TokenKind::comment, Text(q, 2));
+                    return leave(run_ = q + 2);
+                } else if (C == LINE_COMMENT && q[1] == '/') {
+                    p = q + 2;  // a further "//" is plain text of the comment
+                } else {
+                    p = plainLookingAhead(q);
+                }
+                break;
+            case ByteClass::star:  // BLOCK_COMMENT only
+                if (q[1] == '/') {
+                    flushRun(q);
+                    pieces::close(*sink_, *out_, TokenKind::comment, Text(q, 2));
+                    startCondition = INITIAL;
+                    return leave(run_ = q + 2);
+                }
+                p = plainLookingAhead(q);
+                break;
+            case ByteClass::quote:  // INITIAL and STRING_LITERAL
+                flushRun(q);
+                if (C == INITIAL) {
+                    startCondition = STRING_LITERAL;
+                    pieces::open(*sink_, *out_, TokenKind::string, Text(q, 1));
+                } else {
+                    startCondition = INITIAL;
+                    pieces::close(*sink_, *out_, TokenKind::string, Text(q, 1));
+                }
+                return leave(run_ = q + 1);
+            case ByteClass::newline:
+                if (C == LINE_COMMENT) {
+                    // The line feed closes the comment inside its decoration, without a flush.
+                    flushRun(q);
+                    startCondition = INITIAL;
+                    pieces::close(*sink_, *out_, TokenKind::comment, Text(q, 1));
+                    return leave(run_ = q + 1);
+                }
+                p = common(q, byteClass);
+                break;
+            default: p = common(q, byteClass); break;
+        }
+        if (p == nullptr || p >= stop_) return p;
+        if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
+            block = p;
+            m = classifyAt(block, set);
+            carry = 0;  // a match never ends inside a word
+            todo = interesting();
+        } else {
+            todo &= ~std::uint64_t(0) << (p - block);
+        }
+    }
+}
+
+ScanStatus ScannerEngine::scanUntilStop(const char*& p) {
+    while (p < stop_) {
+        switch (startCondition) {
+            case INITIAL: p = scanIn<INITIAL>(p); break;
+            case BLOCK_COMMENT: p = scanIn<BLOCK_COMMENT>(p); break;
+            case LINE_COMMENT: p = scanIn<LINE_COMMENT>(p); break;
+            case STRING_LITERAL: p = scanIn<STRING_LITERAL>(p); break;
+        }
+        if (p == nullptr) return status_;
+    }
+    flushRun(p);
+    return ScanStatus::done;
+}
