@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned char kWord = 1, kMark = 2, kLineFeed = 4, kQuoteOrStar = 8, kModernMark = 16;
+constexpr unsigned char kWord = 1, kMark = 2, kLineFeed = 4, kQuoteOrStar = 8;
 
 struct ByteKinds {
     unsigned char of[256];
@@ -27,9 +27,6 @@ constexpr ByteKinds makeByteKinds() {
     t.of[static_cast<unsigned char>('>')] = kMark;
     t.of[static_cast<unsigned char>('"')] = kQuoteOrStar;
     t.of[static_cast<unsigned char>('*')] = kQuoteOrStar;
-    for (int c = 0; c < 0x20; ++c) t.of[c] |= kModernMark;
-    for (int c = 0x7f; c < 0x100; ++c) t.of[c] |= kModernMark;
-    for (const char* c = "\"$&'./<>\\^"; *c != '\0'; ++c) t.of[static_cast<unsigned char>(*c)] |= kModernMark;
     return t;
 }
 
@@ -38,8 +35,7 @@ constexpr ByteKinds kByteKinds = makeByteKinds();
 constexpr unsigned char markKinds(MarkSet set) {
     return set == MarkSet::text               ? kMark | kQuoteOrStar
            : set == MarkSet::textAndLineFeeds ? kMark | kQuoteOrStar | kLineFeed
-           : set == MarkSet::lineComment      ? kMark | kLineFeed
-                                              : kModernMark;
+                                              : kMark | kLineFeed;
 }
 
 }  // namespace
@@ -56,27 +52,6 @@ BlockMasks classifyBlockScalar(const char* p, MarkSet set) {
 }
 
 #ifdef QUILLMARK_HAVE_SSE2_CLASSIFIER
-
-namespace {
-
-// The marks of MarkSet::modern in sixteen bytes: compares that each take two of its
-// bytes where they differ in one bit.
-inline __m128i modernMarksSse2(__m128i v) {
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 0x80 on
-    __m128i bit0 = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE)));
-    __m128i bit1 = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD)));
-    __m128i pairs = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bit0, _mm_set1_epi8('.')),     // . /
-                                              _mm_cmpeq_epi8(bit0, _mm_set1_epi8('&'))),    // & '
-                                 _mm_or_si128(_mm_cmpeq_epi8(bit1, _mm_set1_epi8('<')),     // < >
-                                              _mm_cmpeq_epi8(bit1, _mm_set1_epi8('\\'))));  // \ ^
-    __m128i singles = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-    return _mm_or_si128(_mm_or_si128(control, high), _mm_or_si128(pairs, singles));
-}
-
-}  // namespace
 
 BlockMasks classifyBlockSse2(const char* p, MarkSet set) {
     const __m128i controls = _mm_set1_epi8('\r');
@@ -98,17 +73,11 @@ BlockMasks classifyBlockSse2(const char* p, MarkSet set) {
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i marks;
-        if (set == MarkSet::modern) {
-            marks = modernMarksSse2(v);
-        } else {
-            // Unsigned x <= n is min(x, n) == x.
-            __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed),
-                                               _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
-            marks = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, slash),
-                                              _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, star))));
-        }
+        // Unsigned x <= n is min(x, n) == x.
+        __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
+        __m128i marks = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, slash),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, star))));
         __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), lowA);
         __m128i digit = _mm_sub_epi8(v, zero);
         __m128i word = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letters), letter),
@@ -139,14 +108,6 @@ constexpr unsigned char kAngle = 0x40;        // high 3, low 12 and 14
 constexpr unsigned char kWordBits = kDigit | kLetterLow | kLetterHigh | kUnderscore;
 constexpr unsigned char kMarkBits = kControl | kPunctuation | kAngle;
 
-// MarkSet::modern has tables of its own; the word bits are the same, the marks:
-constexpr unsigned char kModernControl = 0x10;      // high 0 or 1, any low
-constexpr unsigned char kModernPunctuation = 0x20;  // high 2, low 2, 4, 6, 7, 14, 15: " $ & ' . /
-constexpr unsigned char kModernAngle = 0x40;        // high 3 or 5, low 12 and 14: < > \ ^
-constexpr unsigned char kModernDelete = 0x80;       // high 7, low 15
-// Bytes from 0x80 on select zero from both tables: their marks come from their top bit.
-constexpr unsigned char kModernMarkBits = kModernControl | kModernPunctuation | kModernAngle | kModernDelete;
-
 constexpr unsigned char lowNibble(unsigned n, MarkSet set) {
     bool lineFeeds = set != MarkSet::text, quoteAndStar = set != MarkSet::lineComment;
     return static_cast<unsigned char>((n <= 9 ? kDigit : 0) | (n >= 1 ? kLetterLow : 0) | (n <= 10 ? kLetterHigh : 0) |
@@ -171,22 +132,6 @@ constexpr NibbleTable kLowTables[3] = {lowTable(MarkSet::text), lowTable(MarkSet
 constexpr NibbleTable kHighTable = {
     {kControl, 0, kPunctuation, kDigit | kAngle, kLetterLow, kLetterHigh | kUnderscore, kLetterLow, kLetterHigh}};
 
-constexpr NibbleTable modernLowTable() {
-    NibbleTable t{};
-    for (unsigned n = 0; n < 16; ++n) {
-        bool punctuation = n == 2 || n == 4 || n == 6 || n == 7 || n == 14 || n == 15;
-        t.of[n] = static_cast<unsigned char>((n <= 9 ? kDigit : 0) | (n >= 1 ? kLetterLow : 0) |
-                                             (n <= 10 ? kLetterHigh : 0) | (n == 15 ? kUnderscore | kModernDelete : 0) |
-                                             kModernControl | (punctuation ? kModernPunctuation : 0) |
-                                             (n == 12 || n == 14 ? kModernAngle : 0));
-    }
-    return t;
-}
-constexpr NibbleTable kModernLowTable = modernLowTable();
-constexpr NibbleTable kModernHighTable = {{kModernControl, kModernControl, kModernPunctuation, kDigit | kModernAngle,
-                                           kLetterLow, kLetterHigh | kUnderscore | kModernAngle, kLetterLow,
-                                           kLetterHigh | kModernDelete}};
-
 __attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.of)));
 }
@@ -194,12 +139,11 @@ __attribute__((target("avx2"))) inline __m256i broadcast(const NibbleTable& t) {
 }  // namespace
 
 __attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, MarkSet set) {
-    const bool modern = set == MarkSet::modern;
-    const __m256i low = broadcast(modern ? kModernLowTable : kLowTables[static_cast<unsigned>(set)]);
-    const __m256i high = broadcast(modern ? kModernHighTable : kHighTable);
+    const __m256i low = broadcast(kLowTables[static_cast<unsigned>(set)]);
+    const __m256i high = broadcast(kHighTable);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i wordBits = _mm256_set1_epi8(kWordBits);
-    const __m256i markBits = _mm256_set1_epi8(static_cast<char>(modern ? kModernMarkBits : kMarkBits));
+    const __m256i markBits = _mm256_set1_epi8(kMarkBits);
     const __m256i none = _mm256_setzero_si256();
     BlockMasks m{0, 0};
     for (unsigned i = 0; i < kBlockBytes; i += 32) {
@@ -211,10 +155,8 @@ __attribute__((target("avx2"))) BlockMasks classifyBlockAvx2(const char* p, Mark
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, wordBits), none)));
         unsigned notMark = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(kind, markBits), none)));
-        unsigned marks = ~notMark;
-        if (modern) marks |= static_cast<unsigned>(_mm256_movemask_epi8(v));
         m.word |= static_cast<std::uint64_t>(~notWord) << i;
-        m.marks |= static_cast<std::uint64_t>(marks) << i;
+        m.marks |= static_cast<std::uint64_t>(~notMark) << i;
     }
     return m;
 }

@@ -20,10 +20,6 @@ enum class MarkSet : unsigned char {
     text,              // and '"' and '*': code, block comments, strings
     textAndLineFeeds,  // the same and the line feed
     lineComment,       // and the line feed
-    // A set of its own, for the code of "-modern": every byte below 0x20, DEL and every
-    // byte from 0x80 on, and '"', '$', '&', '\'', '.', '/', '<', '>', '\\' and '^' (the
-    // bytes that begin a token or need escaping in HTML; '^' comes with '\\' at no cost).
-    modern,
 };
 
 struct BlockMasks {

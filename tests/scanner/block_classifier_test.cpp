@@ -5,20 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
 namespace {
 
-const MarkSet sets[] = {MarkSet::text, MarkSet::textAndLineFeeds, MarkSet::lineComment, MarkSet::modern};
+const MarkSet sets[] = {MarkSet::text, MarkSet::textAndLineFeeds, MarkSet::lineComment};
 
 bool isWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool isMark(unsigned char c, MarkSet set) {
-    if (set == MarkSet::modern) return c < 0x20 || c >= 0x7f || (c != 0 && std::strchr("\"$&'./<>\\^", c) != nullptr);
     if (c == '\n') return set != MarkSet::text;
     if (c == '"' || c == '*') return set != MarkSet::lineComment;
     return c <= '\r' || c == '/' || c == '<' || c == '>';
@@ -58,7 +56,7 @@ TEST(BlockClassifier, ScalarMasksFollowTheDefinition) {
 }
 
 TEST(BlockClassifier, VectorMasksEqualScalarOnes) {
-    static const char interesting[] = "\n\t\r\0/*\"<>=;:@[`{_09azAZ \x80\xff\x0b\x0e\x1a$&'.\\^|\x7f\x1f";
+    static const char interesting[] = "\n\t\r\0/*\"<>=;:@[`{_09azAZ \x80\xff\x0b\x0e\x1a";
     std::mt19937 random(20261224);
     std::vector<Named> classifiers = vectorClassifiers();
     if (classifiers.empty()) GTEST_SKIP() << "this build has only the portable classifier";
@@ -69,7 +67,7 @@ TEST(BlockClassifier, VectorMasksEqualScalarOnes) {
             c = random() % 3 == 0 ? static_cast<char>(random() & 0xFF)
                                   : interesting[random() % (sizeof interesting - 1)];
         const char* block = buffer.data() + random() % 32;
-        MarkSet set = sets[round % (sizeof sets / sizeof sets[0])];
+        MarkSet set = sets[round % 3];
         BlockMasks want = classifyBlockScalar(block, set);
         for (const Named& k : classifiers) {
             BlockMasks got = k.classify(block, set);
