@@ -57,6 +57,8 @@ public:
     void end();
 
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override;
+    /// Identifiers are written as plain text is: no spans of their own.
+    bool wantsIdentifiers() const override { return false; }
 
     /// Links to write, sorted by offset and not overlapping, set before the first block;
     /// kept by reference, so the list must live as long as the writer writes. Without a

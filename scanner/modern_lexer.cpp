@@ -629,7 +629,8 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                tokenAt(q, r, wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain));
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain);
+                if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
                 const char* r = q + 1;
@@ -724,7 +725,8 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                tokenAt(p_, q, wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain));
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain);
+                if (kind != TokenKind::identifier || identifiers_) tokenAt(p_, q, kind);
                 mark_ = nullptr;
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
@@ -759,8 +761,13 @@ private:
                 identifierFromMark();
             }
         }
-        if (!plain) openAt(mark_, wordToken(classifyModernWord(name, size)));
-        closeAt(p_);
+        if (plain) {
+            if (identifiers_) closeAt(p_);  // opened by identifierFromMark
+        } else if (TokenKind kind = wordToken(classifyModernWord(name, size));
+                   kind != TokenKind::identifier || identifiers_) {
+            openAt(mark_, kind);
+            closeAt(p_);
+        }
         mark_ = nullptr;
     }
 
@@ -772,7 +779,7 @@ private:
     // The word from mark_ on is certainly no keyword (too long, not ASCII, or the lexer
     // may keep no more back): an identifier, whose bytes need not wait any longer.
     void identifierFromMark() {
-        openAt(mark_, TokenKind::identifier);
+        if (identifiers_) openAt(mark_, TokenKind::identifier);
         mark_ = nullptr;
     }
 
@@ -1064,8 +1071,9 @@ private:
 
     ByteSource& source_;
     TokenConsumer& consumer_;
-    std::unique_ptr<char[]> storage_;  // the window
-    char* window_;                     // capacity_ bytes, one for the byte that stops runs, kScanSlack
+    const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
+    std::unique_ptr<char[]> storage_;                        // the window
+    char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
     std::size_t capacity_ = kCapacity;
     char* end_;                   // one past the bytes read
     const char* p_;               // the current character

@@ -69,6 +69,10 @@ class TokenConsumer {
 public:
     virtual ~TokenConsumer() = default;
     virtual void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) = 0;
+    /// Whether identifiers come as spans of their own. A consumer that writes them as it
+    /// writes plain text (the HTML writer) says no: an identifier is then plain text, and
+    /// the plain text around it one span with it, so there are about half as many spans.
+    virtual bool wantsIdentifiers() const { return true; }
 };
 
 /// Where the default scanner's pieces go: the scanner decides what each piece of its

@@ -23,8 +23,9 @@ struct Scan {
     ScanStatus status;
 };
 
-Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1) {
+Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1, bool identifiers = true) {
     Scan s;
+    s.sink.identifiers = identifiers;
     MemorySource source(input, chunk, failAfter);
     s.status = scanModern(source, s.sink);
     s.sink.finish();
@@ -310,6 +311,39 @@ TEST(ModernLexer, AgreesWithTheNaiveModel) {
         ASSERT_EQ(s.sink.fault, "") << input;
         ASSERT_EQ(s.sink.render(), model.render()) << "case " << i << ", reads of " << chunk << ": " << input;
         ASSERT_EQ(s.sink.events, model.events) << input;
+    }
+}
+
+// The events with every identifier made plain text, merged with the text around it.
+std::vector<TokenEvent> withoutIdentifiers(const std::vector<TokenEvent>& events) {
+    std::vector<TokenEvent> out;
+    bool inIdentifier = false;
+    for (const TokenEvent& e : events) {
+        if (e.type == TokenEvent::Type::open && e.kind == TokenKind::identifier) {
+            inIdentifier = true;
+        } else if (e.type == TokenEvent::Type::close && inIdentifier) {
+            inIdentifier = false;
+        } else if (e.type == TokenEvent::Type::text && !out.empty() && out.back().type == TokenEvent::Type::text) {
+            out.back().bytes += e.bytes;
+        } else {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+TEST(ModernLexer, IdentifiersArePlainTextForAConsumerThatWantsNone) {
+    std::mt19937 random(17);
+    for (int i = 0; i < scaled(2000); ++i) {
+        std::string input = generate(random);
+        std::size_t chunk = chunkSizes[random() % 5];
+        Scan with = lex(input, chunk);
+        Scan without = lex(input, chunk, -1, false);
+        ASSERT_EQ(without.sink.fault, "") << input;
+        ASSERT_TRUE(without.sink.events == withoutIdentifiers(with.sink.events))
+            << "reads of " << chunk << ": " << input << "\n"
+            << without.sink.render() << "\n"
+            << with.sink.render();
     }
 }
 

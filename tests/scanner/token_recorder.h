@@ -28,7 +28,10 @@ inline char kindLetter(TokenKind kind) {
 class TokenRecorder final : public TokenConsumer {
 public:
     std::vector<TokenEvent> events;
-    std::string fault;  // empty while every block kept the promises
+    std::string fault;        // empty while every block kept the promises
+    bool identifiers = true;  // what wantsIdentifiers answers
+
+    bool wantsIdentifiers() const override { return identifiers; }
 
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override {
         if (count == 0) broken("an empty block");
