@@ -110,7 +110,9 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
     const char* end = text + size;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(end - text);
-        std::uint32_t bits = candidates(text) | static_cast<std::uint32_t>(candidates(text + 16)) << 16;
+        // Most pieces are sixteen bytes or fewer: one look at them.
+        std::uint32_t bits = candidates(text);
+        if (left > 16) bits |= static_cast<std::uint32_t>(candidates(text + 16)) << 16;
         if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
         const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
         if (c == nullptr) {
