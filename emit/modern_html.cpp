@@ -229,10 +229,19 @@ inline void ModernHtmlWriter::nextNumber() {
     }
 }
 
-inline void ModernHtmlWriter::startLine() {
+// The line's prefix; with `reopen`, the start tag of the token that goes on over the line
+// end as well, in the same copy.
+inline void ModernHtmlWriter::startLine(const char* reopen) {
     nextNumber();
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
-    outputStream->writeReadable(Text(line_, lineSize_));
+    static_assert(kPadded >= kSpanTag, "a start tag fits after the longest prefix");
+    std::size_t size = lineSize_;
+    if (reopen != nullptr) {
+        std::memcpy(line_ + size, reopen, kSpanTag);
+        size += kSpanTag;
+        spanOpen_ = true;
+    }
+    outputStream->writeReadable(Text(line_, size));
     lineStarted_ = true;
 }
 
@@ -291,7 +300,11 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
         const TokenSpan& span = spans[i];
         const char* text = base + span.offset;
-        if (!lineStarted_) startLine();
+        if (!lineStarted_) {
+            // A token that goes on over the line end is reopened with the line's prefix.
+            bool reopened = !span.starts && isStyled(span.kind) && text == done;
+            startLine(reopened ? spanTags_[static_cast<int>(span.kind)] : nullptr);
+        }
         if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
