@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+// The portable build (QUILLMARK_SCALAR_SCAN) takes the byte-by-byte ways here too, so that
+// the test suite runs over them.
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#define QUILLMARK_MODERN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -34,7 +37,7 @@ struct SpecialBytes {
 constexpr SpecialBytes kTabsKept(false);
 constexpr SpecialBytes kTabsExpanded(true);
 
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
 // Bit i set: byte i of the sixteen at p may need more than a copy (a control below
 // 0x20, DEL, "&", "<" or ">"); the table then says whether it does.
 inline unsigned candidates(const char* p) {
@@ -62,7 +65,7 @@ inline const char* firstMarked(const char* at, std::uint32_t bits, const unsigne
 // The first byte of [p, end) that needs more than a copy, or end. [begin, end) is the
 // whole piece: a tail shorter than sixteen bytes is tested with the last sixteen of it.
 inline const char* nextSpecial(const char* begin, const char* p, const char* end, const unsigned char* special) {
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
     for (; end - p >= 16; p += 16)
         if (const char* c = firstMarked(p, candidates(p), special)) return c;
     if (p < end && end - begin >= 16) {
@@ -105,7 +108,7 @@ static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied i
 // Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, const unsigned char* special) {
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
     const char* end = text + size;
     for (;;) {
@@ -128,6 +131,7 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
         if (text == end) return;
     }
 #else
+    (void)out;
     (void)special;
     writeModernText(Text(text, size));
 #endif
@@ -333,7 +337,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             spanOpen_ = true;
             return;
         }
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
         if (!spanOpen_ && span.length <= 16) {
             // Keywords, numbers, short literals: the start tag, the text and the end tag
             // in one fixed-size copy when the text needs nothing but a copy.

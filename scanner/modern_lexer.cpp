@@ -11,7 +11,10 @@
 #include <memory>
 #include <new>
 #include <utility>
-#ifdef __SSE2__
+// The portable build (QUILLMARK_SCALAR_SCAN) takes the byte-by-byte ways here too, so that
+// the test suite runs over them.
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#define QUILLMARK_MODERN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -126,7 +129,7 @@ static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time")
 /// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
 /// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
 inline const char* findStop(const char* q, char stop) {
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
     const __m128i s = _mm_set1_epi8(stop), backslash = _mm_set1_epi8('\\');
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (;; q += 16) {
@@ -141,7 +144,7 @@ inline const char* findStop(const char* q, char stop) {
 #endif
 }
 
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
 // Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
 inline __m128i wordBytes(__m128i x) {
     const __m128i zero = _mm_setzero_si128();
@@ -156,7 +159,7 @@ inline __m128i wordBytes(__m128i x) {
 /// The first byte from `q` on that is not an ASCII letter, digit, '_' or '$' (the
 /// sentinel is one).
 inline const char* skipWordBytes(const char* q) {
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
     for (;; q += 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(wordBytes(x))) ^ 0xffffu;
