@@ -1028,9 +1028,29 @@ private:
     // fraction or exponent follows, it goes back and takes only the octal digits, and
     // what follows them is the next number. The tail from the first 8 or 9 is held back
     // until that is known.
-    void octal() {
+    [[gnu::noinline]] void octal() {
         bool split = false;
         for (;;) {
+            if (length_ == 1) {
+                // Raw ASCII digits and underscores in one run, the tail from the first 8 or
+                // 9 kept back as long as the lexer may keep it.
+                const char* q = p_;
+                for (;; ++q) {
+                    if (*q == '8' || *q == '9') {
+                        if (!split) {
+                            split = true;
+                            mark_ = q;
+                        }
+                    } else if (*q != '_' && !(*q >= '0' && *q <= '7')) {
+                        break;
+                    }
+                    if (mark_ != nullptr && q - mark_ > kHoldLimit) mark_ = nullptr;
+                }
+                if (q != p_) {
+                    moveTo(p_, q);
+                    continue;
+                }
+            }
             int value = digit(10);
             if (value >= 8) {
                 if (!split) {
