@@ -1,7 +1,7 @@
 # Install layout and the Debian package.
 #
 #   cmake --install build/release --prefix /usr/local
-#   cd build/release && cpack            # -> quillmark_1.1_<arch>.deb
+#   cd build/release && cpack            # -> quillmark_<version>_<arch>.deb
 #
 # The package is native (version without a Debian revision), so its
 # changelog is share/doc/quillmark/changelog.gz, as Debian policy wants for
@@ -18,6 +18,17 @@ set(QUILLMARK_MAINTAINER "the quillmark developers <maintainers@quillmark.invali
 set(QUILLMARK_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/quillmark")
 
 install(TARGETS quillmark RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# A stripped install (cpack, "cmake --install --strip") also drops the .comment section
+# (the compiler's version strings), as Debian's dh_strip does.
+find_program(QUILLMARK_OBJCOPY NAMES objcopy "${CMAKE_OBJCOPY}")
+if(QUILLMARK_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${QUILLMARK_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quillmark\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 
 # Manual page and changelog are compressed at build time with -n so the
 # gzip header carries no name or time stamp: the same sources give the same

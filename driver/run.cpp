@@ -1,15 +1,14 @@
 #include "driver/run.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/conversion.h"
+#include "driver/options.h"
 #include "emit/document_frame.h"
 #include "emit/emitter_set.h"
 #include "emit/modern_document.h"
@@ -40,20 +39,11 @@ bool reopenClosedStandardDescriptors() {
     return stdoutClosed;
 }
 
-// Written on the message stream for "-help" and "?", on standard output for "--help".
-const char usageText[] =
-    "Syntax : quillmark {infile} {outfile} {-doc} {-tab=#}\n"
-    "  -doc   : create a complete html doc (with <HTML>, <BODY>...\n"
-    "  -tab=# : substitute a tab char with # spaces\n";
-
 bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
 
-bool isHelpRequest(const char* arg) { return is(arg, "-help") || is(arg, "?"); }
-
-// Whether the run writes what "-modern" does: its pages (options are looked at from the
-// third argument on), or its stylesheet alone.
+// Whether the run writes what "-modern" does (options are looked at from the third
+// argument on); the stylesheet alone is answered before this is asked.
 bool wantsModern(int argc, char** argv) {
-    if (argc == 2 && is(argv[1], "-css")) return true;
     for (int i = 3; i < argc; ++i)
         if (is(argv[i], "-modern")) return true;
     return false;
@@ -64,54 +54,32 @@ bool isStandardStream(const char* name) { return is(name, "-"); }
 
 const char* outputLabel(const char* outputName) { return outputName != nullptr ? outputName : "standard output"; }
 
+// The name is the user's: written as typed, but with control bytes made visible.
 int reportWriteError(const char* outputName) {
     message("Error in writing ");
-    messageLine(outputLabel(outputName));
+    messageEchoLine(outputLabel(outputName));
     return kExitFileError;
 }
 
 int reportCreateError(const char* outputName) {
     message("Error in creating ");
-    messageLine(outputLabel(outputName));
+    messageEchoLine(outputLabel(outputName));
     return kExitFileError;
+}
+
+void writeVersion(OutputStream& out) {
+    out.write(versionText);
+    out.put('\n');
 }
 
 // What "--help" and "--version" ask for goes to standard output, and its delivery is
 // checked like the HTML's.
-int answer(std::initializer_list<Text> parts, bool stdoutClosed) {
+int answer(void (*write)(OutputStream&), bool stdoutClosed) {
     OutputStream out(1);
     if (stdoutClosed) out.markFailed(EBADF);
-    for (Text part : parts) out.write(part);
+    write(out);
     out.flush();
     return out.failed() ? reportWriteError(nullptr) : kExitOk;
-}
-
-// Decimal text to int the way the C library reads it (white space, sign, digits up to
-// the first other character, none gives 0), except that values beyond int saturate.
-int decimalValue(const char* text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
-// A charset name comes from the command line and goes into markup: letters, digits and
-// "-_.:+" only, 1 to 40 of them (the longest registered names have 40).
-bool isCharsetName(const char* name) {
-    std::size_t n = std::strlen(name);
-    if (n == 0 || n > 40) return false;
-    for (const char* p = name; *p != '\0'; ++p) {
-        char c = *p;
-        bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && std::strchr("-_.:+", c) == nullptr) return false;
-    }
-    return true;
 }
 
 // Standard input is reopened on the named file; anything that is not readable as a
@@ -201,8 +169,15 @@ bool outputDelivered() {
 bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd) == 0); }
 
 // "-css" alone: the stylesheet of -modern pages on standard output, for pages that embed
-// fragments.
+// fragments. Its colours come from the tags file, read silently: the stylesheet is
+// the whole answer.
 int writeStylesheetOnly(bool stdoutClosed) {
+    {
+        QuietMessages quiet;
+        useTagsMode(TagsMode::modern);  // the stylesheet is the one of "-modern"
+        loadTags();
+    }
+    createEmitters();
     outputStream = new OutputStream(1);
     if (stdoutClosed) outputStream->markFailed(EBADF);
     writeModernStylesheet();
@@ -218,25 +193,28 @@ int runQuillmark(int argc, char** argv) {
     bool stdoutClosed = reopenClosedStandardDescriptors();
     int args = argc - 1;
 
+    // The answers that are their own output come without the banner.
+    LoneRequest lone = args == 1 ? loneRequest(argv[1]) : LoneRequest::none;
+    if (lone == LoneRequest::help) return answer(writeHelp, stdoutClosed);
+    if (lone == LoneRequest::version) return answer(writeVersion, stdoutClosed);
+    if (lone == LoneRequest::stylesheet) return writeStylesheetOnly(stdoutClosed);
+
     messageLine(versionText);
-    if (args == 1 && isHelpRequest(argv[1])) {
-        message(usageText);
+    if (lone == LoneRequest::shortUsage) {
+        message(kShortUsage);
         return kExitOk;
     }
-    if (args == 1 && is(argv[1], "--help")) return answer({usageText}, stdoutClosed);
-    if (args == 1 && is(argv[1], "--version")) return answer({versionText, "\n"}, stdoutClosed);
 
     // The tags name the kinds of the run's mode: "-modern" knows more of them.
     if (wantsModern(argc, argv)) useTagsMode(TagsMode::modern);
     loadTags();
     createEmitters();
-    if (args == 1 && is(argv[1], "-css")) return writeStylesheetOnly(stdoutClosed);
 
     if (args >= 1 && !isStandardStream(argv[1])) {
         if (!openInput(argv[1])) {
             message("\n\n");
             message("Error opening ");
-            messageLine(argv[1]);
+            messageEchoLine(argv[1]);
             return kExitFileError;
         }
         inputFileName = copyText(argv[1]);
@@ -255,28 +233,10 @@ int runQuillmark(int argc, char** argv) {
     if (outputName == nullptr && stdoutClosed) outputStream->markFailed(EBADF);
     outputStream->flushLines = ::isatty(outputFd) == 1 || ::isatty(0) == 1;
 
-    bool document = false;
-    const Conversion* conversion = &defaultConversion;
-    for (int i = 3; i < argc; ++i) {
-        const char* option = argv[i];
-        if (is(option, "-doc")) {
-            document = true;
-        } else if (std::strncmp(option, "-tab", 4) == 0 && std::strchr(option, '=') != nullptr) {
-            tabWidth = decimalValue(std::strchr(option, '=') + 1);
-        } else if (is(option, "-modern")) {
-            conversion = &modernConversion;
-        } else if (std::strncmp(option, "-charset=", 9) == 0) {
-            if (isCharsetName(option + 9)) {
-                documentCharset = option + 9;
-            } else {
-                message("Warning: invalid charset name ");
-                messageLine(option + 9);
-            }
-        } else {
-            message("Warning: unknown option ");
-            messageLine(option);
-        }
-    }
+    RunOptions options;
+    for (int i = 3; i < argc; ++i) applyOption(options, argv[i]);
+    bool document = options.document;
+    const Conversion* conversion = options.conversion;
 
     if (document) conversion->writeHead();
     message("translating Java code... ");

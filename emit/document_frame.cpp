@@ -5,7 +5,7 @@
 #include "emit/emitter_set.h"
 #include "support/settings.h"
 
-const char* const versionText = "quillmark v. 1.1";
+const char* const versionText = "quillmark v. " QUILLMARK_VERSION;
 const char* const creditText = "\nby " QUILLMARK_AUTHOR ", " QUILLMARK_CONTACT;
 
 const char* documentTitle() { return inputFileName != nullptr ? inputFileName : "Java source file"; }

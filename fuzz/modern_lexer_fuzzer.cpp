@@ -44,6 +44,54 @@ constexpr std::size_t kModelLimit = 60 * 1024;
     std::abort();
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The text as the compiler reads it, Unicode escapes translated (a character beyond
+// ASCII as '?': the shape check looks at quotes only), so that an opening written as
+// "\u0022" followed by a line end is the text block opening """ it is.
+std::string translateEscapes(const std::string& s) {
+    std::string out;
+    bool afterBackslash = false, afterEscape = false;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] != '\\') {
+            out += s[i++];
+            afterBackslash = afterEscape = false;
+            continue;
+        }
+        // A backslash right after a raw one that it pairs with starts no escape.
+        bool eligible = !afterBackslash || afterEscape;
+        std::size_t j = i + 1;
+        while (j < s.size() && s[j] == 'u') ++j;
+        std::size_t us = j - i - 1;
+        std::size_t digits = 0;
+        int code = 0;
+        while (digits < 4 && j + digits < s.size() && hexDigit(s[j + digits]) >= 0)
+            code = code * 16 + hexDigit(s[j + digits++]);
+        bool valid = eligible && us >= 1 && digits == 4;
+        if (eligible && us >= 1 && !valid) {
+            i = j + digits;  // a broken escape is passed over, as the compiler's reader does
+            continue;
+        }
+        if (valid) {
+            out += code < 0x80 ? static_cast<char>(code) : '?';
+            afterBackslash = code == '\\' && !afterBackslash;
+            afterEscape = true;
+            i = j + 4;
+        } else {
+            out += '\\';
+            afterBackslash = eligible && !afterBackslash;
+            afterEscape = false;
+            ++i;
+        }
+    }
+    return out;
+}
+
 struct Run {
     TokenRecorder sink;
     ScanStatus status;
@@ -70,9 +118,9 @@ void checkShape(const Run& run, const std::string& expectedText) {
             open = true;
             if (i + 1 == run.sink.events.size() || run.sink.events[i + 1].type != TokenEvent::Type::text)
                 fault("a token that does not begin with text", run.sink.render());
-            const TokenEvent& first = run.sink.events[i + 1];
-            bool textBlock = e.kind == TokenKind::string && first.bytes[0] != '\'' &&
-                             (first.bytes[0] != '"' || first.bytes.compare(0, 3, "\"\"\"") == 0);
+            const std::string first = translateEscapes(run.sink.events[i + 1].bytes);
+            bool textBlock = e.kind == TokenKind::string && first[0] != '\'' &&
+                             (first[0] != '"' || first.compare(0, 3, "\"\"\"") == 0);
             mayGoOn = e.kind == TokenKind::comment || textBlock;
         } else if (e.type == TokenEvent::Type::close) {
             open = false;

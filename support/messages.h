@@ -8,5 +8,20 @@
 void message(Text text);
 void messageLine(Text text);
 void messageNumber(long value);
+/// Text the user gave (a file name, an argument): control bytes, DEL and the C1
+/// controls are written visibly (`\n`, `\t`, `\x1b`), so a name cannot forge a message
+/// line or steer a terminal. Every other byte, UTF-8 included, is written as it is.
+void messageEcho(Text text);
+void messageEchoLine(Text text);
 /// Flushes pending HTML, then writes `text` and a line feed; for fatal ends.
 void errorLine(Text text);
+
+/// While one exists, messages are dropped: for answers that are their own output only
+/// ("-css" reads the tags file without echoing it). Errors after it ends still show.
+class QuietMessages {
+public:
+    QuietMessages();
+    ~QuietMessages();
+    QuietMessages(const QuietMessages&) = delete;
+    QuietMessages& operator=(const QuietMessages&) = delete;
+};

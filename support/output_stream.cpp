@@ -2,7 +2,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
+
+// A descriptor inherited with O_NONBLOCK (a pipe an event loop reads at its own pace)
+// is full for now, not broken: wait until it takes more instead of taking that for a
+// failure.
+int writeFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+            pollfd ready = {fd, POLLOUT, 0};
+            while (::poll(&ready, 1, -1) < 0) {
+                if (errno != EINTR) return errno;
+            }
+            continue;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 // The buffer is touched once up front, so a run needs the same memory whatever the size
 // of its input.
@@ -24,16 +46,7 @@ void OutputStream::deliver(const char* data, std::size_t size) {
         sink_->append(data, size);
         return;
     }
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error_ = errno;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    error_ = writeFully(fd_, data, size);
 }
 
 void OutputStream::flush() {

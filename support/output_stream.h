@@ -13,6 +13,10 @@
 
 #include "support/text.h"
 
+/// Writes all of `data` to `fd`, waiting while a non-blocking descriptor is full.
+/// Returns 0, or the errno of the write that failed.
+int writeFully(int fd, const char* data, std::size_t size);
+
 class OutputStream {
 public:
     /// Writes to a file descriptor the stream does not own.

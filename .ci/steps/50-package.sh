@@ -32,15 +32,12 @@ fi
 sh tests/docs/check_manpage.sh docs/quillmark.1 || fail "the manual page has lint"
 
 # --- build ----------------------------------------------------------------
-# Debian's own hardening flags, so lintian judges the binary a distribution
-# would ship; the preset's optimisation flags still apply on top.
+# Built as the README says, with the project's own flags: the package a user makes
+# must be the hardened one lintian judges.
 build="$work/build"
 say "configuring in $build"
-cmake --preset release -B "$build" -DQUILLMARK_BUILD_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
-    >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
-cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build"; }
+cmake --preset program -B "$build" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build"; }
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 shopt -s nullglob
 debs=("$build"/quillmark_*.deb)
@@ -50,14 +47,17 @@ say "built $(basename "$deb")"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Maintainer\):/  \1:/p'
 
 # --- lintian ----------------------------------------------------------------
-# Errors fail the step; warnings are shown for whoever reads the log.
+# Errors fail the step, and so does any hardening tag or a section a Debian package
+# strips (.comment), pedantic ones included; other warnings are shown for whoever reads
+# the log.
 lintian_out="$work/lintian.txt"
 lintian_status=0
-lintian --fail-on error --display-info "$deb" >"$lintian_out" 2>&1 || lintian_status=$?
+lintian --pedantic --fail-on error --display-info "$deb" >"$lintian_out" 2>&1 || lintian_status=$?
 grep -v 'running with root privileges' "$lintian_out" | sed 's/^/  lintian: /' || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reported errors (status $lintian_status)"
 grep -q '^E:' "$lintian_out" && fail "lintian reported errors"
-say "lintian: no errors"
+grep -E '^[EWIP]: .*(hardening-|binary-has-unneeded-section)' "$lintian_out" && fail "lintian: the binary is not hardened or not stripped"
+say "lintian --pedantic: no errors, no hardening tags"
 
 # --- install and use ----------------------------------------------------------
 # Minimal images may exclude manual pages and docs in dpkg.cfg.d; ours must
@@ -92,6 +92,9 @@ cp /usr/share/doc/quillmark/tags.qmk "$run/"
 grep -q 'Parsing done!' "$run/stderr2" || fail "sample tags.qmk not read"
 grep -q 'parse error' "$run/stderr2" && fail "sample tags.qmk has a parse error"
 grep -qF '<b><font color=#0000FF>class</font></b>' "$run/Hello2.html" || fail "sample styles not applied"
+# The answer a script reads is one line, and names the packaged version.
+version=$(quillmark --version 2>&1) || fail "quillmark --version exited with $?"
+[ "$version" = "quillmark v. $(dpkg-deb -f "$deb" Version)" ] || fail "quillmark --version said '$version'"
 say "installed program converts examples/Hello.java"
 
 MANWIDTH=80 man quillmark 2>"$run/man.err" | grep -q 'quillmark - convert Java source text' \

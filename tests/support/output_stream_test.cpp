@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,35 @@ TEST(OutputStream, RemembersTheFirstFailure) {
     out.write("more", 4);
     out.flush();  // a later EBADF must not replace the reason
     EXPECT_EQ(out.error(), ENOSPC);
+}
+
+// A parent may hand on a pipe it set non-blocking and read it slowly: a full pipe is a
+// reason to wait, not a failure.
+TEST(OutputStream, WaitsForANonBlockingPipeThatIsFullForNow) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string sent(3 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 23);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[16384];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+            if (received.size() < 256 * 1024) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    {
+        OutputStream out(fds[1]);
+        out.write(sent.data(), 100);
+        out.writeCollected(sent.data() + 100, sent.size() - 100);
+        out.flush();
+        EXPECT_FALSE(out.failed()) << out.error();
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
 }
 
 // A worker's stream: it never grows, and what it held before a piece that did not fit

@@ -1,0 +1,5 @@
+/* Demo */
+class A {
+	int n = 10; // count <n>
+	String s = "a<b";
+}
