@@ -22,17 +22,6 @@ TextEmitter* createEmitter(const TagList* table, TextEmitter* plain, const char*
     return result ? result : plain;
 }
 
-void writeTabTo(OutputStream& out) {
-    if (tabWidth == 0) {
-        out.write("\t", 1);
-        return;
-    }
-    // Blanks go out in slices: a huge width must not become a huge single write.
-    static const char blanks[] = "                                                                ";
-    constexpr int slice = sizeof blanks - 1;
-    for (int left = tabWidth; left > 0; left -= slice) out.write(blanks, left < slice ? left : slice);
-}
-
 // The escapes, padded to be copied in fixed blocks.
 struct {
     char less[OutputStream::kReadAhead] = "&lt;";
@@ -55,6 +44,17 @@ void useEmitters(const PieceSink& sink) { emittersInForce = &sink; }
 void createEmitters() {
     if (tagTable == nullptr) installDefaultTags();
     useEmitters(buildEmitters(tagTable));
+}
+
+void writeTabTo(OutputStream& out) {
+    if (tabWidth == 0) {
+        out.write("\t", 1);
+        return;
+    }
+    // Blanks go out in slices: a huge width must not become a huge single write.
+    static const char blanks[] = "                                                                ";
+    constexpr int slice = sizeof blanks - 1;
+    for (int left = tabWidth; left > 0; left -= slice) out.write(blanks, left < slice ? left : slice);
 }
 
 void writeTab() { writeTabTo(*outputStream); }

@@ -34,6 +34,7 @@ inline void writePlainLine(Text text) {
 inline void writeNewline() { outputStream->lineEnd(); }
 /// A tab as `tabWidth` says: kept, expanded to blanks, or dropped.
 void writeTab();
+void writeTabTo(OutputStream& out);
 /// A token of `kind` through the emitters in force: whole, or the first or the last
 /// piece of one that goes on.
 inline void writeToken(TokenKind kind, Text text) { emittersInForce->of(kind).writeWhole(text); }

@@ -87,7 +87,7 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
             else if (c == '<') out.write("&lt;", 4);
             else out.write("&gt;", 4);
             break;
-        case 2: writeTab(); break;
+        case 2: writeTabTo(out); break;
         default: {
             unsigned picture = c == 0x7F ? 0x21 : c;
             const char hex[] = "0123456789ABCDEF";
@@ -133,14 +133,15 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
 #else
     (void)out;
     (void)special;
-    writeModernText(Text(text, size));
+    writeModernTextTo(out, Text(text, size));
 #endif
 }
 
 }  // namespace
 
-void writeModernText(Text text) {
-    OutputStream& out = *outputStream;
+void writeModernText(Text text) { writeModernTextTo(*outputStream, text); }
+
+void writeModernTextTo(OutputStream& out, Text text) {
     const unsigned char* special = specialBytes();
     const char* p = text.data;
     const char* end = p + text.size;
@@ -154,7 +155,9 @@ void writeModernText(Text text) {
     }
 }
 
-ModernHtmlWriter::ModernHtmlWriter() {
+ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
+
+ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out) {
     for (int kind = 0; kind < kStyledKinds; ++kind) {
         std::memset(spanTags_[kind], 0, kPadded);
         std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
@@ -164,14 +167,14 @@ ModernHtmlWriter::ModernHtmlWriter() {
 }
 
 void ModernHtmlWriter::begin() {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     out.write("<pre class=\"");
     out.write(modernFragmentClass);
     out.write("\"><code>");
 }
 
 void ModernHtmlWriter::end() {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     if (linkOpen_) out.write("</a>", 4);
     if (spanOpen_) out.write(spanEnd, kSpanEnd);
     spanOpen_ = linkOpen_ = false;
@@ -245,19 +248,19 @@ inline void ModernHtmlWriter::startLine(const char* reopen) {
         size += kSpanTag;
         spanOpen_ = true;
     }
-    outputStream->writeReadable(Text(line_, size));
+    out_.writeReadable(Text(line_, size));
     lineStarted_ = true;
 }
 
 // Span text with the link tags that fall in it; `at` is its input offset.
 void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size_t size) {
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     std::uint64_t end = at + size;
     while (linkEventAt_ < end) {
         const ModernLink& link = (*links_)[nextLink_];
         std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
         if (to < at) to = at;  // a link that begins before the span is opened at its start
-        writeModernText(Text(text, static_cast<std::size_t>(to - at)));
+        writeModernTextTo(out_, Text(text, static_cast<std::size_t>(to - at)));
         text += to - at;
         at = to;
         if (linkOpen_) {
@@ -273,13 +276,14 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
             linkEventAt_ = link.offset + link.length - 1;
         }
     }
-    writeModernText(Text(text, static_cast<std::size_t>(end - at)));
+    writeModernTextTo(out_, Text(text, static_cast<std::size_t>(end - at)));
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+    if (count == 0) return;
     // A token left open at the end of the last block ends where this block starts anew.
     if (spanOpen_ && spans[0].starts) {
-        outputStream->writeReadable(Text(spanEnd, kSpanEnd));
+        out_.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     }
     // Without a link tag to write in the block, a loop that does not look for one.
@@ -293,7 +297,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
                       static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
                   "identifiers and plain text follow the styled kinds");
-    OutputStream& out = *outputStream;
+    OutputStream& out = out_;
     const unsigned char* special = specialBytes();
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
@@ -312,6 +316,12 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), special);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
+            if (i + 1 != count && !out.flushLines) {
+                // Something follows on the next line: its prefix goes out with the line end.
+                nextNumber();
+                out.writeReadable(Text(text, span.length), Text(line_, lineSize_), Text(text, 0));
+                return;
+            }
             out.writeReadable(Text(text, span.length));
             if (out.flushLines) out.flush();
             lineStarted_ = false;
@@ -362,9 +372,13 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     } else {
         // Most spans are identifiers and plain text, in no order a branch predicts: the
         // others are found by a mask over sixteen at a time.
-        auto markedOf = [&](std::size_t i) {
-            return unsigned{static_cast<unsigned>(spans[i].kind) - kStyledKinds >= 2};
-        };
+        static constexpr struct Marked {
+            unsigned char of[256] = {};
+            constexpr Marked() {
+                for (int k = 0; k < 256; ++k) of[k] = k < kStyledKinds || k > kStyledKinds + 1;
+            }
+        } kMarked;
+        auto markedOf = [&](std::size_t i) { return unsigned{kMarked.of[static_cast<unsigned char>(spans[i].kind)]}; };
         std::size_t group = 0;
         for (; group + 16 <= count; group += 16) {
             unsigned marked = 0;

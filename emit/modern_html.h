@@ -1,6 +1,6 @@
 #pragma once
-// The HTML5 of "-modern", written to outputStream as it is at each write (like the
-// default mode's emitters): the lexer's tokens as <span class=...> with one-letter class
+// The HTML5 of "-modern", written to an output stream (outputStream unless the writer is
+// given its own): the lexer's tokens as <span class=...> with one-letter class
 // names, inside <pre class="qm"><code> ... </code></pre>.
 //
 // Every line of the HTML stands alone: it begins with its anchor, <a id=L12></a> (the
@@ -29,9 +29,12 @@ extern const char* const modernFragmentClass;
 /// What each line begins with, "{n}" standing for its number (see setLinePrefix).
 extern const char* const modernLinePrefix;
 
+class OutputStream;
+
 /// Text of one line as "-modern" writes it: escaped, tabs expanded, controls shown as
-/// their pictures. Also the document title's text.
+/// their pictures. Also the document title's text. To outputStream, or to `out`.
 void writeModernText(Text text);
+void writeModernTextTo(OutputStream& out, Text text);
 
 /// A link the writer puts around bytes of the input: `<a href="HREF">` before the byte
 /// at `offset` (in the whole input), `</a>` after the `length` (at least 1) bytes from
@@ -50,7 +53,10 @@ struct ModernLink {
 /// short pieces are copied in fixed-size blocks.
 class ModernHtmlWriter final : public TokenConsumer {
 public:
+    /// Writes to outputStream as it is now, or to `out`: one writer per thread, each with
+    /// its own stream, may write at once.
     ModernHtmlWriter();
+    explicit ModernHtmlWriter(OutputStream& out);
     /// The fragment's start tags.
     void begin();
     /// Closes what is open, the fragment's end tags and a line end.
@@ -84,6 +90,7 @@ private:
     // counted up in place in decimal (no division per line), and the prefix is built
     // again from its pattern only when they grow by a digit. The array goes on far enough
     // to be copied in fixed blocks.
+    OutputStream& out_;
     static constexpr int kPadded = 64;
     static constexpr int kMostDigits = 20;
     char line_[kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {};

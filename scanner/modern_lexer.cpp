@@ -89,7 +89,7 @@ ByteTable asciiClass(const char* members) {
 
 // Outside tokens, the bytes that can neither begin a token nor end the plain text (byte
 // 26, where a token would begin, ends the compiler's scan).
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'\x1a");
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'@\x1a");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
 // After a run of decimal digits, a byte that certainly ends the number.
 const ByteTable numberEnd = [] {
@@ -219,8 +219,9 @@ int hexValue(char c) {
 }
 
 // Spans collected before the consumer gets them: enough that the call per block costs
-// nothing next to the block, few enough to stay in the first-level cache.
-constexpr std::size_t kSpanBuffer = 1024;
+// nothing next to the block, few enough that the spans, the input they cover and what
+// the HTML writer makes of it stay in the first-level cache between lexer and writer.
+constexpr std::size_t kSpanBuffer = 256;
 
 class ModernLexer {
 public:
@@ -233,7 +234,7 @@ public:
           p_(window_),
           emit_(window_),
           blockBase_(window_) {
-        *end_ = '\n';
+        endWindow();
     }
 
     ScanStatus run() {
@@ -251,6 +252,7 @@ public:
                     case '"': quote(); break;
                     case '\'': character(); break;
                     case '.': dot(); break;
+                    case '@': annotation(); break;
                     case '0': zero(); break;
                     case '1':
                     case '2':
@@ -263,12 +265,17 @@ public:
                     case '9': decimal(); break;
                     case 0x1a: restIsPlain(); break;
                     default:
-                        if (classOf(c) == IdentifierClass::identifierStart) word();
-                        else next();  // a line end, a backslash
+                        if (classOf(c) == IdentifierClass::identifierStart) {
+                            word();
+                            closeAt(p_);
+                        } else {
+                            next();  // a line end, a backslash
+                        }
                         break;
                 }
             } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
+                closeAt(p_);
             } else if (nonAsciiDigit(c) >= 0 && nonAsciiDigit(c) < 10) {
                 decimal();  // the compiler reports a digit of another script, and takes it
             } else {
@@ -313,7 +320,7 @@ private:
             } else {
                 end_ += got;
             }
-            *end_ = '\n';  // stops every run
+            endWindow();
             if (static_cast<std::size_t>(end_ - p_) >= n) return true;
         }
         return false;
@@ -335,6 +342,14 @@ private:
         window_ = bigger;
         capacity_ = capacity;
         return true;
+    }
+
+    // The sentinel line feed after the bytes read stops every run; the bytes after it,
+    // which block-wise scans and the consumer may load, are written too (the window is
+    // not cleared when it is made: most inputs touch a small part of it).
+    void endWindow() {
+        *end_ = '\n';
+        std::memset(end_ + 1, 0, kScanSlack);
     }
 
     // --- characters, as the compiler reads them ---------------------------------------
@@ -575,15 +590,6 @@ private:
         kind_ = TokenKind::plain;
         starts_ = true;
     }
-    // A token known whole, outside every other: [from, to) after the plain text before it.
-    [[gnu::always_inline]] void tokenAt(const char* from, const char* to, TokenKind kind) {
-        if (from != emit_) {
-            push(emit_, static_cast<std::size_t>(from - emit_), TokenKind::plain, true);
-            emit_ = from;  // a full buffer is handed over at the next push, up to here
-        }
-        push(from, static_cast<std::size_t>(to - from), kind, true);
-        emit_ = to;
-    }
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
@@ -717,8 +723,14 @@ private:
     /// follows (after u's it begins an escape, or a broken one that is passed over).
     bool beginsNoEscape(const char* b) const { return b + 1 != end_ && b[1] != 'u'; }
 
-    void word() {
-        mark_ = p_;
+    /// The word from p_ on, whose first character starts an identifier, as the token it
+    /// is, left open for the caller to close: a keyword or primitive type, or else of
+    /// kind `as` from mark_ on (the word itself, or something kept back before it). With
+    /// `goesOn`, a word of kind `as` adds to the token open at mark_, and one of another
+    /// kind ends that token at mark_ first.
+    void word(TokenKind as = TokenKind::identifier, bool goesOn = false) {
+        if (mark_ == nullptr) mark_ = p_;
+        const std::ptrdiff_t wordAt = p_ - mark_;  // mark_ moves with the window
         char name[kLongestWord];
         std::size_t size = 0;
         bool plain = false;
@@ -728,9 +740,7 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain);
-                if (kind != TokenKind::identifier || identifiers_) tokenAt(p_, q, kind);
-                mark_ = nullptr;
+                wordIs(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
                 decode();
@@ -744,7 +754,7 @@ private:
             }
             p_ = q;
             afterBackslash_ = afterEscape_ = false;
-            if (plain) identifierFromMark();
+            if (plain) wordIs(WordKind::plain, wordAt, as, goesOn);
             decode();
         }
         for (;;) {
@@ -753,7 +763,7 @@ private:
             if (k != IdentifierClass::ignorable && !plain) {
                 if (c_ >= 0x80 || size == kLongestWord) {
                     plain = true;
-                    identifierFromMark();
+                    wordIs(WordKind::plain, wordAt, as, goesOn);
                 } else {
                     name[size++] = static_cast<char>(c_);
                 }
@@ -761,15 +771,21 @@ private:
             next();
             if (!plain && holdingTooMuch()) {
                 plain = true;
-                identifierFromMark();
+                wordIs(WordKind::plain, wordAt, as, goesOn);
             }
         }
-        if (plain) {
-            if (identifiers_) closeAt(p_);  // opened by identifierFromMark
-        } else if (TokenKind kind = wordToken(classifyModernWord(name, size));
-                   kind != TokenKind::identifier || identifiers_) {
-            openAt(mark_, kind);
-            closeAt(p_);
+        if (!plain) wordIs(classifyModernWord(name, size), wordAt, as, goesOn);
+    }
+
+    // The word at mark_ + wordAt is of `kind` (plain: certainly no keyword, whether it is
+    // too long, not ASCII, or the lexer may keep no more back). Its bytes need not wait
+    // any longer.
+    void wordIs(WordKind kind, std::ptrdiff_t wordAt, TokenKind as, bool goesOn) {
+        if (kind == WordKind::plain) {
+            if (!goesOn && (as != TokenKind::identifier || identifiers_)) openAt(mark_, as);
+        } else {
+            if (goesOn) closeAt(mark_);
+            openAt(mark_ + wordAt, kind == WordKind::keyword ? TokenKind::keyword : TokenKind::type);
         }
         mark_ = nullptr;
     }
@@ -779,11 +795,39 @@ private:
                : kind == WordKind::type  ? TokenKind::type
                                          : TokenKind::identifier;
     }
-    // The word from mark_ on is certainly no keyword (too long, not ASCII, or the lexer
-    // may keep no more back): an identifier, whose bytes need not wait any longer.
-    void identifierFromMark() {
-        if (identifiers_) openAt(mark_, TokenKind::identifier);
-        mark_ = nullptr;
+
+    // "@" directly followed by a name that is no keyword, and ".name" directly after it as
+    // long as the name is no keyword either: one annotation token. Otherwise the "@" is
+    // plain ("@interface").
+    void annotation() {
+        mark_ = p_;
+        next();
+        if (classOf(c_) != IdentifierClass::identifierStart) {
+            mark_ = nullptr;
+            return;
+        }
+        word(TokenKind::annotation);
+        while (kind_ == TokenKind::annotation && c_ == '.') {
+            // The '.' is kept back until the character after it says whether a name goes
+            // on; if none does, the lexer goes back to it ("@A.5", "@A..").
+            mark_ = p_;
+            const int c = c_;
+            const unsigned length = length_;
+            const bool afterBackslash = afterBackslash_, afterEscape = afterEscape_;
+            next();
+            if (classOf(c_) != IdentifierClass::identifierStart) {
+                p_ = mark_;
+                mark_ = nullptr;
+                c_ = c;
+                length_ = length;
+                rawLineEnd_ = false;
+                afterBackslash_ = afterBackslash;
+                afterEscape_ = afterEscape;
+                break;
+            }
+            word(TokenKind::annotation, true);
+        }
+        closeAt(p_);
     }
 
     void slash() {
@@ -1122,8 +1166,7 @@ private:
 }  // namespace
 
 ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
-    // Zeroed once, so that block-wise scans never look at bytes nobody wrote.
-    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]());
+    std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]);
     if (!window) return ScanStatus::noMemory;
     std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, std::move(window)));
     if (!lexer) return ScanStatus::noMemory;

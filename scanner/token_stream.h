@@ -18,13 +18,14 @@ enum class TokenKind : unsigned char {
     string,
     comment,
     number,
+    annotation,  // "-modern" only: "@" and the name after it, qualified or not
     identifier,  // "-modern" only: a name that is no keyword, literal or primitive type
     plain,       // anything else: white space, operators, separators
     lineEnd,     // a line terminator as it stands: "\n", "\r\n" or "\r"
 };
 
-constexpr int kStyledKinds = 5;
-constexpr int kTokenKinds = 8;
+constexpr int kStyledKinds = 6;
+constexpr int kTokenKinds = 9;
 
 /// One row per styled kind, in the order of TokenKind.
 struct KindInfo {
@@ -35,10 +36,11 @@ struct KindInfo {
     bool modernOnly;         // the default mode does not know the kind (its word is unknown there)
 };
 
-constexpr KindInfo kKinds[kStyledKinds] = {
+// Inline: one table for the whole program, so that its texts have one address each.
+inline constexpr KindInfo kKinds[kStyledKinds] = {
     {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
     {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
-    {TokenKind::number, "number", 'n', "pink", false},
+    {TokenKind::number, "number", 'n', "pink", false},   {TokenKind::annotation, "annotation", 'a', "purple", true},
 };
 
 constexpr bool isStyled(TokenKind kind) { return static_cast<int>(kind) < kStyledKinds; }

@@ -68,6 +68,7 @@ DEFAULTS = {
     "string": Style("#FF0000"),
     "type": Style("#009900"),
     "number": Style("#CC33CC"),
+    "annotation": Style("#993399"),  # -modern only
 }
 
 # Between them the tags files use all 13 colour names, each option alone
@@ -77,13 +78,16 @@ type darkred i ;
 string orange u ;
 comment brightgreen b , i , u ;
 number purple b, u;
+annotation cyan i ;
 """
+# The annotation row is last: the default mode does not know the word and stops there.
 STYLES_A = {
     "keyword": Style("#0000FF", bold=True),
     "type": Style("#990000", italic=True),
     "string": Style("#FF6600", underline=True),
     "comment": Style("#33CC00", bold=True, italic=True, underline=True),
     "number": Style("#993399", bold=True, underline=True),
+    "annotation": Style("#66FFFF", italic=True),
 }
 
 # "b,i" keeps only the b; ", u" is an empty slot and then u.
@@ -339,7 +343,7 @@ MODERN_CASES = [
      None, DEFAULTS, 3),
 ]
 
-MODERN_CLASSES = {"k": "keyword", "t": "type", "s": "string", "c": "comment", "n": "number"}
+MODERN_CLASSES = {"k": "keyword", "t": "type", "s": "string", "c": "comment", "n": "number", "a": "annotation"}
 
 # Spots of Modern.java whose kind the Java of today settles: each spot is a run of
 # (text as shown with tabs kept, class letter or "" for plain) pieces, looked up at the

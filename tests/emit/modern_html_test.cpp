@@ -234,23 +234,43 @@ TEST(ModernHtml, ShortTokensAreEscaped) {
 }
 
 TEST(ModernHtml, LinksWrapExactlyTheirBytes) {
-    // class Foo extends Bar<Baz> { int n; LongerThanTwelveBytes m; }
-    const std::string input = "class Foo extends Bar<Baz> {\n int n; LongerThanTwelveBytes m; }";
+    const std::string input = "class Foo extends Bar<Baz> {\n int n; LongerThanTwelveBytes m; @a.Foo }";
     auto at = [&](const char* word) { return static_cast<std::uint64_t>(input.find(word)); };
     const std::vector<ModernLink> links = {
         {at("Foo"), 3, "#L1"},
         {at("Baz"), 3, "a/B%20z.java.html#L7"},
         {at("int"), 3, "&quot;int&quot;"},  // inside a styled token
         {at("Longer"), 21, "L.html"},       // a long word comes in many blocks with small reads
+        {at("a.Foo") + 2, 3, "#L1"},        // the name in an annotation
     };
     const std::string html =
         "<a id=L1></a><span class=k>class</span> <a href=\"#L1\">Foo</a> <span class=k>extends</span> "
         "Bar&lt;<a href=\"a/B%20z.java.html#L7\">Baz</a>&gt; {\n"
         "<a id=L2></a> <span class=t><a href=\"&quot;int&quot;\">int</a></span> n; "
-        "<a href=\"L.html\">LongerThanTwelveBytes</a> m; }";
+        "<a href=\"L.html\">LongerThanTwelveBytes</a> m; <span class=a>@a.<a href=\"#L1\">Foo</a></span> }";
     for (std::size_t chunk : kReadSizes) EXPECT_EQ(convert(input, chunk, &links), html) << "reads of " << chunk;
     const std::vector<ModernLink> none;
     EXPECT_EQ(convert(input, 1 << 20, &none), convert(input, 1 << 20));
+}
+
+TEST(ModernHtml, WritersWithStreamsOfTheirOwn) {
+    // Two writers at once, each on its own stream, and nothing on outputStream (tabs too).
+    HtmlCapture global(2);
+    std::string a, b;
+    {
+        OutputStream outA(&a), outB(&b);
+        ModernHtmlWriter first(outA), second(outB);
+        MemorySource one("int\t<a>;\n", 3), two("/* b\t*/", 3);
+        EXPECT_EQ(scanModern(one, first), ScanStatus::done);
+        EXPECT_EQ(scanModern(two, second), ScanStatus::done);
+        first.end();
+        second.end();
+        outA.flush();
+        outB.flush();
+    }
+    EXPECT_EQ(a, "<a id=L1></a><span class=t>int</span>  &lt;a&gt;;\n</code></pre>\n");
+    EXPECT_EQ(b, "<a id=L1></a><span class=c>/* b  */</span></code></pre>\n");
+    EXPECT_EQ(global.text(), "");
 }
 
 TEST(ModernHtml, LinePrefixFromItsPattern) {

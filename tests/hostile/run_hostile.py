@@ -96,7 +96,7 @@ def stopped(java):
 
 MODERN_HEAD = b'<pre class="qm"><code>'
 MODERN_FOOT = b"</code></pre>\n"
-MODERN_TAG = re.compile(rb"<span class=[ktscn]>|</span>|<a id=L[1-9][0-9]*></a>")
+MODERN_TAG = re.compile(rb"<span class=[ktscna]>|</span>|<a id=L[1-9][0-9]*></a>")
 LINE_END = re.compile(rb"\r\n|\r|\n")
 
 

@@ -25,8 +25,37 @@ def read_until(fd, wanted, timeout=10.0):
     return got
 
 
+def typed_modern(binary):
+    """The same with -modern: each line of spans reaches the page before the next is typed."""
+    master, slave = os.openpty()
+    with tempfile.TemporaryDirectory() as scratch:
+        proc = subprocess.Popen([binary, "-", "-", "-modern"], stdin=slave, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=scratch)
+        os.close(slave)
+        out = proc.stdout.fileno()
+        os.write(master, b"int x; // note\n")
+        seen = read_until(out, b"<span class=c>// note</span>\n")
+        os.write(master, b"/* a\n")
+        seen += read_until(out, b"<span class=c>/* a</span>\n")
+        os.write(master, b"*/ @A if\n\x04")
+        rest, err = proc.communicate(timeout=10)
+        os.close(master)
+        seen += rest
+    expected = (b'<pre class="qm"><code><a id=L1></a><span class=t>int</span> x; <span class=c>// note</span>\n'
+                b"<a id=L2></a><span class=c>/* a</span>\n"
+                b"<a id=L3></a><span class=c>*/</span> <span class=a>@A</span> <span class=k>if</span>\n"
+                b"</code></pre>\n")
+    if seen != expected or proc.returncode != 0:
+        print(f"expected {expected!r}\n     got {seen!r}\nstatus {proc.returncode}\nstderr {err!r}")
+        return 1
+    print("ok - terminal input is converted line by line with -modern")
+    return 0
+
+
 def main():
     binary = sys.argv[sys.argv.index("--binary") + 1]
+    if typed_modern(binary) != 0:
+        return 1
     master, slave = os.openpty()
     with tempfile.TemporaryDirectory() as scratch:
         proc = subprocess.Popen([binary], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=scratch)

@@ -106,6 +106,43 @@ def parse_spans(text):
     return files
 
 
+def java_characters(data, start, end):
+    """(character, its first byte, one past its last) of data[start:end], Unicode escapes
+    decoded (in an annotation every backslash begins one)."""
+    i = start
+    while i < end:
+        if data[i] == 0x5C:
+            j = i + 1
+            while data[j] == 0x75:
+                j += 1
+            yield chr(int(data[j:j + 4], 16)), i, j + 4
+            i = j + 4
+        else:
+            n = 1 if data[i] < 0xC0 else 2 if data[i] < 0xE0 else 3 if data[i] < 0xF0 else 4
+            yield data[i:i + n].decode("utf-8", "replace"), i, i + n
+            i += n
+
+
+def as_javac_sees(data, spans):
+    """The lexer's spans with each annotation as javac's tokens: "@" (plain), then an
+    identifier for each name of it (the dots between them plain)."""
+    out = []
+    for kind, start, end in spans:
+        if kind != "annotation":
+            out.append((kind, start, end))
+            continue
+        name = None
+        for ch, first, last in java_characters(data, start, end):
+            if ch in "@.":
+                if name is not None:
+                    out.append(("identifier", name, first))
+                name = None
+            elif name is None:
+                name = first
+        out.append(("identifier", name, end))
+    return out
+
+
 def run_tool(command, list_file):
     result = subprocess.run(command + ["--files-from", list_file], capture_output=True)
     return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8", "replace")
@@ -184,7 +221,7 @@ def convert(quillmark, path, work):
     return result.stdout, None
 
 
-def check_pages(quillmark, files, javac_files, work, show, keep):
+def check_pages(quillmark, files, javac_files, annotations, work, show, keep):
     """Every page's text is its source and its spans are javac's, cut at line ends.
 
     (pieces compared, pages that disagree)."""
@@ -203,8 +240,12 @@ def check_pages(quillmark, files, javac_files, work, show, keep):
             report = None
             if not problems and path in javac_files:
                 spans, cutoff = compared_view(path, javac_files[path])
-                # Identifiers are plain text on a page.
+                # Identifiers are plain text on a page; annotations are compared with the lexer's.
                 want = page_spans.line_pieces(data, [s for s in spans if s[0] in page_spans.PAGE_KINDS])
+                marked = [p for p in pieces if p[0] == "annotation"]
+                pieces = [p for p in pieces if p[0] != "annotation"]
+                if marked != page_spans.line_pieces(data, annotations.get(path, [])):
+                    problems.append("the annotations of the page are not the lexer's")
                 got_spans, _, report = compare_file(path, (want, cutoff), pieces, "page")
                 compared += len(got_spans)
             if problems or report:
@@ -353,6 +394,13 @@ def main():
         modern_files = {p: s for p, (s, _) in parse_spans(modern_out).items()}
         chunked_files = {p: s for p, (s, _) in parse_spans(chunked_out).items()}
         moved = [p for p in files if modern_files.get(p) != chunked_files.get(p)]
+        # javac has no annotation token: the lexer's are compared as javac's tokens, and
+        # the pages' annotation pieces with the lexer's annotations.
+        annotations = {p: [x for x in s if x[0] == "annotation"] for p, s in modern_files.items()}
+        for path, spans in modern_files.items():
+            if annotations[path]:
+                with open(path, "rb") as f:
+                    modern_files[path] = as_javac_sees(f.read(), spans)
         for path in moved[:args.show]:
             say("%s: the spans differ when the lexer reads %d bytes at a time" % (path, CHUNK))
         compared = differing = mismatched = cut = 0
@@ -400,7 +448,7 @@ def main():
         expected_failures = check_expected(javac_files)
         pieces = bad_pages = 0
         if args.quillmark:
-            pieces, bad_pages = check_pages(args.quillmark, files, javac_files, work, args.show, keep)
+            pieces, bad_pages = check_pages(args.quillmark, files, javac_files, annotations, work, args.show, keep)
             say("pages of quillmark -modern: %d files, %d javac span pieces (cut at line ends) compared, "
                 "%d pages that disagree" % (len(files), pieces, bad_pages))
 

@@ -9,8 +9,10 @@ over several lines is a piece on each line; an empty line inside it has none.
 import re
 
 # The class names documented in the README, and the kinds the lexer reports.
-KIND_OF_CLASS = {b"k": "keyword", b"t": "type", b"s": "string", b"c": "comment", b"n": "number"}
-PAGE_KINDS = set(KIND_OF_CLASS.values())
+KIND_OF_CLASS = {b"k": "keyword", b"t": "type", b"s": "string", b"c": "comment", b"n": "number",
+                 b"a": "annotation"}
+# The kinds of javac's tokenizer that a page shows as such.
+PAGE_KINDS = set(KIND_OF_CLASS.values()) - {"annotation"}
 PREFIX = b'<pre class="qm"><code>'
 SUFFIX = b"</code></pre>\n"
 MARKUP = re.compile(rb"<a id=L(\d+)></a>|<span class=([a-z]+)>|</span>|&(lt|gt|amp|#x24([0-9A-Fa-f]{2}));|[<&]")

@@ -104,6 +104,14 @@ const Case cases[] = {
     {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
     {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "i{int\\uD835\\uDC00} i{int\xf0\x9d\x90\x80}"},
     {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
+    // Annotations: "@" and a name that is no keyword, qualified or not, written without gaps.
+    {"@Override void f() {}", "a{@Override} t{void} i{f}() {}"},
+    {"@a.b.C(x = 1) @interface A", "a{@a.b.C}(i{x} = n{1}) @k{interface} i{A}"},
+    {"@ A @A.class @A.5 @A..b @A.int @A. B", "@ i{A} a{@A}.k{class} a{@A}n{.5} a{@A}..i{b} a{@A}.t{int} a{@A}. i{B}"},
+    {"@\\u0041.\\u0062 x@y@z", "a{@\\u0041.\\u0062} i{x}a{@y}a{@z}"},
+    {"\\u0040A /* @A */ \"@A\" @A\n.B", "a{\\u0040A} c{/* @A */} s{\"@A\"} a{@A}\n.i{B}"},
+    {"@SuppressWarningsAndMoreThanTwelve @A\xc3\xa4.\xc3\xb6",
+     "a{@SuppressWarningsAndMoreThanTwelve} a{@A\xc3\xa4.\xc3\xb6}"},
     // Comments.
     {"/**/int/***/ /*/ x */", "c{/**/}t{int}c{/***/} c{/*/ x */}"},
     {"a/b /=c", "i{a}/i{b} /=i{c}"},
@@ -294,6 +302,11 @@ std::string generate(std::mt19937& random) {
         "0x\xef\xbc\xa1",
         "\xf0\x9d\x9f\x8f",
         "'\\u000a'",
+        "@",
+        "@A",
+        "@interface",
+        "\\u0040",
+        "\\u002e",
     };
     std::string s;
     int n = 1 + static_cast<int>(random() % 60);
@@ -405,6 +418,40 @@ TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
     EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} i{x}");  // one number
     EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} i{x}");
     EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} i{x}");  // as the compiler
+}
+
+// The render without identifier spans: what a consumer that does not want them sees.
+std::string withoutIdentifiers(const std::string& render) {
+    std::string out;
+    for (std::size_t i = 0; i < render.size();) {
+        if (render.compare(i, 2, "i{") == 0) {
+            std::size_t end = render.find('}', i);
+            out += render.substr(i + 2, end - i - 2);
+            i = end + 1;
+        } else {
+            out += render[i++];
+        }
+    }
+    return out;
+}
+
+TEST(ModernLexer, IdentifiersAsPlainTextForAConsumerThatSaysSo) {
+    std::mt19937 random(3);
+    std::vector<std::string> inputs;
+    for (const Case& c : cases) inputs.push_back(c.input);
+    for (int i = 0; i < scaled(500); ++i) inputs.push_back(generate(random));
+    for (const std::string& input : inputs) {
+        for (std::size_t chunk : chunkSizes) {
+            Scan s;
+            s.sink.identifiers = false;
+            MemorySource source(input, chunk);
+            s.status = scanModern(source, s.sink);
+            s.sink.finish();
+            ASSERT_EQ(s.sink.fault, "") << input;
+            ASSERT_EQ(s.sink.render(), withoutIdentifiers(lex(input).sink.render()))
+                << "reads of " << chunk << ": " << input;
+        }
+    }
 }
 
 }  // namespace

@@ -397,6 +397,25 @@ private:
     std::vector<Span> spans_;
 };
 
+// The tokenizer's view made -modern's: "@" directly before an identifier begins an
+// annotation, and "." directly followed by an identifier goes on with it.
+std::vector<Span> withAnnotations(const std::vector<Char>& chars, const std::vector<Span>& spans) {
+    std::vector<Span> out;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        Span span = spans[i];
+        bool afterAt = span.from > 0 && chars[span.from - 1].code == '@' && (out.empty() || out.back().to < span.from);
+        if (span.kind == TokenKind::identifier && afterAt) {
+            span = {TokenKind::annotation, span.from - 1, span.to};
+            while (i + 1 < spans.size() && spans[i + 1].kind == TokenKind::identifier &&
+                   spans[i + 1].from == span.to + 1 && chars[span.to].code == '.') {
+                span.to = spans[++i].to;
+            }
+        }
+        out.push_back(span);
+    }
+    return out;
+}
+
 // Plain or token bytes, cut at every line end.
 void emitBytes(TokenRecorder& out, const std::string& s, std::size_t from, std::size_t to) {
     std::size_t run = from;
@@ -415,7 +434,7 @@ void emitBytes(TokenRecorder& out, const std::string& s, std::size_t from, std::
 
 TokenRecorder scan(const std::string& input) {
     std::vector<Char> chars = decodeAll(input);
-    std::vector<Span> spans = Tokenizer(chars).run();
+    std::vector<Span> spans = withAnnotations(chars, Tokenizer(chars).run());
     auto byteAt = [&](std::size_t k) { return k < chars.size() ? chars[k].begin : input.size(); };
     TokenRecorder out;
     std::size_t at = 0;

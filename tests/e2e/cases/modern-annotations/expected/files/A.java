@@ -1,0 +1,2 @@
+@Override
+@interface B { @a.b.C(x = 1) int n = 7; }

@@ -1,0 +1,1 @@
+@interface B { int n = 7; }
