@@ -41,9 +41,10 @@ bool reopenClosedStandardDescriptors() {
 
 bool is(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
 
-// Whether the run writes what "-modern" does (options are looked at from the third
-// argument on); the stylesheet alone is answered before this is asked.
+// Whether the run writes what "-modern" does: its pages (options are looked at from the
+// third argument on), or its stylesheet alone.
 bool wantsModern(int argc, char** argv) {
+    if (argc == 2 && is(argv[1], "-css")) return true;
     for (int i = 3; i < argc; ++i)
         if (is(argv[i], "-modern")) return true;
     return false;
@@ -174,7 +175,7 @@ bool outputFinished(int fd) { return outputDelivered() && (fd == 1 || ::close(fd
 int writeStylesheetOnly(bool stdoutClosed) {
     {
         QuietMessages quiet;
-        useTagsMode(TagsMode::modern);  // the stylesheet is the one of "-modern"
+        useTagsMode(TagsMode::modern);
         loadTags();
     }
     createEmitters();

@@ -45,28 +45,7 @@ public:
         closeStyle();
     }
 
-    // The same for a text (never none) whose storage is readable for
-    // OutputStream::kReadAhead bytes from its start, as the scanner's input is, written to
-    // `out`, which is `outputStream`.
-    [[gnu::always_inline]] void writeWholeReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(start_, text, end_);
-        else writeWholeApart(text);
-    }
-    [[gnu::always_inline]] void openRunReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(start_, text, noText());
-        else openRunApart(text);
-    }
-    [[gnu::always_inline]] void closeRunReadable(OutputStream& out, Text text) {
-        if (fixed_) out.writeReadable(text, end_, noText());
-        else closeRunApart(text);
-    }
-
 protected:
-    // Out of the way of the scan loop, which never meets an emitter without fixed tags.
-    [[gnu::noinline]] void writeWholeApart(Text text) { writeWhole(text); }
-    [[gnu::noinline]] void openRunApart(Text text) { openRun(text); }
-    [[gnu::noinline]] void closeRunApart(Text text) { closeRun(text); }
-
     /// An empty text, readable for OutputStream::kReadAhead bytes.
     static Text noText() {
         static const char padding[OutputStream::kReadAhead] = {};

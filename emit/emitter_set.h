@@ -2,6 +2,8 @@
 // The default mode's writer: one emitter per token kind, built from the tag table, is the
 // PieceSink the default scanner writes its pieces through; beside it the plain writes of
 // the document frames and the driver.
+#include <string>
+
 #include "emit/emitter.h"
 #include "scanner/token_stream.h"
 #include "support/output_stream.h"
@@ -14,6 +16,14 @@
 struct PieceSink {
     TextEmitter* emitters[kTokenKinds];
     TextEmitter& of(TokenKind kind) const { return *emitters[static_cast<int>(kind)]; }
+
+    /// What each kind's emitter writes before and after a token, spelled once (its tags
+    /// never change) and padded for the fixed-size copies of the scanner's pieces.
+    Text startTags[kTokenKinds];
+    Text endTags[kTokenKinds];
+    std::string tagTexts[2 * kTokenKinds];  // their storage
+    /// Spells the tags of the emitters as they stand.
+    void spellTags();
 };
 
 /// The emitters `table` asks for, each kind the plain emitter or a stack of wrappers over

@@ -1,5 +1,6 @@
 #include "scanner/java_words.h"
 
+#include <cstdint>
 #include <cstring>
 
 const char* const javaKeywords[kJavaKeywordCount] = {
@@ -104,6 +105,39 @@ struct WordIndex {
 const WordIndex wordIndex(false);
 const WordIndex modernWordIndex(true);
 
+// The default lists again, each word as the two numbers its first sixteen bytes make,
+// the bytes past its end zero; a masked load of the same bytes of the input matches
+// exactly the same word.
+struct KeyedIndex {
+    struct Keyed {
+        std::uint64_t low, high;
+        WordKind kind;
+    };
+    Keyed slots[kMaxWord + 1][26][kMaxCandidates] = {};
+    std::uint64_t masks[kMaxWord + 1][2] = {};
+
+    KeyedIndex() {
+        for (std::size_t n = 0; n <= kMaxWord; ++n) {
+            for (std::size_t i = 0; i < n; ++i) masks[n][i / 8] |= std::uint64_t(0xFF) << (8 * (i % 8));
+        }
+        for (std::size_t n = 2; n <= kMaxWord; ++n) {
+            for (int first = 0; first < 26; ++first) {
+                const Candidate* from = wordIndex.slots[n][first];
+                for (int k = 0; k < kMaxCandidates && from[k].word != nullptr; ++k) {
+                    char padded[16] = {};
+                    std::memcpy(padded, from[k].word, n);
+                    Keyed& to = slots[n][first][k];
+                    std::memcpy(&to.low, padded, 8);
+                    std::memcpy(&to.high, padded + 8, 8);
+                    to.kind = from[k].kind;
+                }
+            }
+        }
+    }
+};
+
+const KeyedIndex keyedIndex;
+
 WordKind lookUp(const WordIndex& index, const char* word, std::size_t size) {
     if (size == 1) {
         unsigned char c = static_cast<unsigned char>(word[0]);
@@ -124,5 +158,18 @@ WordKind lookUp(const WordIndex& index, const char* word, std::size_t size) {
 }  // namespace
 
 WordKind classifyWord(const char* word, std::size_t size) { return lookUp(wordIndex, word, size); }
+
+WordKind classifyReadableWord(const char* word, std::size_t size) {
+    std::uint64_t low, high;
+    std::memcpy(&low, word, 8);
+    std::memcpy(&high, word + 8, 8);
+    low &= keyedIndex.masks[size][0];
+    high &= keyedIndex.masks[size][1];
+    for (const KeyedIndex::Keyed& c : keyedIndex.slots[size][static_cast<unsigned char>(word[0]) - 'a']) {
+        if (c.kind == WordKind::plain) break;
+        if (c.low == low && c.high == high) return c.kind;
+    }
+    return WordKind::plain;
+}
 
 WordKind classifyModernWord(const char* word, std::size_t size) { return lookUp(modernWordIndex, word, size); }

@@ -76,7 +76,7 @@ private:
     const char* word(const char* p, const char*& block, BlockMasks& m);
     const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
     void identifier(const char* p, const char* q);
-    [[gnu::noinline]] void writeWord(const char* p, const char* q, bool keyword);
+    void writeWord(const char* p, const char* q, bool keyword);
     /// The masks of the block at `block` (at most dataEnd_): the sentinel is always a mark.
     BlockMasks classifyAt(const char* block, MarkSet set) const {
         BlockMasks m = classify_(block, set);
@@ -89,6 +89,8 @@ private:
     template <const struct ClassTable& classes>
     const char* wordsOfStretch(const char* p, const char* end);
     const char* slashStar(const char* p);
+    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set) const;
+    [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);
     const char* plainLookingAhead(const char* p);
     const char* common(const char* p, ByteClass byteClass);
     [[gnu::noinline]] bool checkExamined(const char* start, const char* last);

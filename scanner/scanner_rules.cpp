@@ -2,6 +2,9 @@
 // condition, and what each piece is. The buffer they walk, its sentinel and the limits
 // are the engine's (scanner_engine.cpp).
 #include <cstring>
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#include <emmintrin.h>
+#endif
 
 #include "scanner/java_words.h"
 #include "scanner/scanner_engine.h"
@@ -144,14 +147,39 @@ const char* ScannerEngine::slashStar(const char* p) {
     return p + 2;
 }
 
+namespace {
+
+inline bool isCommentSpecial(char c) { return c == '<' || c == '>' || c == '\t' || c == '\r' || c == '\0'; }
+
+// The first byte of [p, end) that a one-line comment cannot copy as it is, or end; sixteen
+// bytes at a time where the vector compares are built: only '<', '>' and the bytes up to
+// '\r' are looked at one by one.
+inline const char* commentSpecial(const char* p, const char* end) {
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+    const __m128i angleBits = _mm_set1_epi8(static_cast<char>(0xFD));  // '<' and '>' differ in bit 1 only
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i controls = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0; bits &= bits - 1)
+            if (isCommentSpecial(p[__builtin_ctz(bits)])) return p + __builtin_ctz(bits);
+    }
+#endif
+    while (p < end && !isCommentSpecial(*p)) ++p;
+    return p;
+}
+
+}  // namespace
+
 // A comment on one line is one piece in one decoration; inside it the same bytes are
 // escaped, expanded or dropped as in plain text.
 void ScannerEngine::writeOneLineComment(const char* from, const char* to) {
     pieces::open(*sink_, *out_, TokenKind::comment, Text(from, 0));
     const char* pending = from;
-    for (const char* q = from; q < to; ++q) {
+    for (const char* q = from; (q = commentSpecial(q, to)) != to; ++q) {
         char c = *q;
-        if (c != '<' && c != '>' && c != '\t' && c != '\r' && c != '\0') continue;
         writePlainRun(pending, q);
         if (c == '<') pieces::lessThan(*sink_, *out_);
         else if (c == '>') pieces::greaterThan(*sink_, *out_);
@@ -224,8 +252,9 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 [[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
     std::size_t size = static_cast<std::size_t>(q - p);
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
-    if (size > kLongestJavaWord || static_cast<unsigned char>(*p - 'a') >= 26) return;
-    WordKind kind = classifyWord(p, size);
+    unsigned first = static_cast<unsigned char>(*p - 'a');
+    if (size > kLongestJavaWord || first >= 26 || (kJavaWordStarts.bits[size] >> first & 1) == 0) return;
+    WordKind kind = classifyReadableWord(p, size);
     if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
 }
 
@@ -235,6 +264,56 @@ void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     Text tokenText(p, static_cast<std::size_t>(q - p));
     pieces::token(*sink_, *out_, keyword ? TokenKind::keyword : TokenKind::type, tokenText);
     run_ = q;
+}
+
+// Most strings are short and hold nothing the rules of STRING_LITERAL would act on: for
+// them the walk need not leave INITIAL twice. This is the closing quote of the string
+// that opens at `q` in `block` (whose marks are `marks`), when it lies within this block
+// or the next, before stop_, and every byte before it is plain text of the string; or
+// null, and the string is taken by its own rules. The stretch is far too short for the
+// limits, and a line feed among the bytes (where line feeds are no marks) is plain
+// there as well.
+inline const char* ScannerEngine::plainStringEnd(const char* q, const char* block, std::uint64_t marks,
+                                                 MarkSet set) const {
+    std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block));
+    for (int blocks = 1;; ++blocks) {
+        for (; bits != 0; bits &= bits - 1) {
+            const char* r = block + __builtin_ctzll(bits);
+            ByteClass byteClass = kStringClasses.of[uc(*r)];
+            if (byteClass == ByteClass::quote) return r < stop_ ? r : nullptr;
+            if (byteClass != ByteClass::plain) return nullptr;
+        }
+        if (blocks == 2) return nullptr;
+        block += kBlockBytes;
+        bits = classifyAt(block, set).marks;
+    }
+}
+
+// The string at `q` when plainStringEnd finds its end, and the strings right after it,
+// written whole: where they end, or null when the first is not of them. Apart from the
+// walk, which stays small for the usual Java.
+const char* ScannerEngine::plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set) {
+    const char* e = plainStringEnd(q, block, marks, set);
+    if (e == nullptr) return nullptr;
+    for (;;) {
+        // The same bytes as the string's opening, text and closing.
+        pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
+        const char* p = e + 1;
+        // Eight quotes are four empty strings; a run of them is one repeated token.
+        constexpr std::uint64_t kEightQuotes = 0x2222222222222222;
+        const char* run = p;
+        for (std::uint64_t eight; p + 8 <= stop_ && (std::memcpy(&eight, p, 8), eight == kEightQuotes);) p += 8;
+        if (p != run)
+            pieces::repeat(*sink_, *out_, TokenKind::string, Text(run, 2), static_cast<std::size_t>(p - run) / 2);
+        if (*p != '"' || p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) return p;
+        q = p;
+        if (p[1] == '"' && p + 1 < stop_) {  // an empty string
+            e = p + 1;
+            continue;
+        }
+        e = plainStringEnd(q, block, marks, set);
+        if (e == nullptr) return q;
+    }
 }
 
 template <StartCondition C>
@@ -305,17 +384,25 @@ const char* ScannerEngine::scanIn(const char* p) {
             todo &= todo - 1;
             continue;
         }
+        if (C == BLOCK_COMMENT && byteClass == ByteClass::star && q[1] != '/' && q + 1 < stop_ &&
+            static_cast<std::size_t>(q - p) < kExaminedLimit) {
+            // The '*' of every line of a documentation comment: it looked at the next byte
+            // and found no '/' there, well before the buffered end.
+            p = q + 1;
+            todo &= todo - 1;
+            continue;
+        }
         if (C != INITIAL && p < q && (static_cast<std::size_t>(q - p) >= kExaminedLimit || q == dataEnd_)) {
             const char* r = wordsOfStretch<classes>(p, q);
             if (r != q) return r;  // stopped before q, or failed
         }
         if (C == INITIAL && byteClass == ByteClass::letter) {
-            // The usual identifier: it ends in this block, away from the buffered end.
+            // The usual identifier: it ends in this block, before the stop (and so away from
+            // the buffered end).
             std::uint64_t after = ~m.word & (~std::uint64_t(0) << (q - block));
             const char* e = block + __builtin_ctzll(after | (std::uint64_t(1) << (kBlockBytes - 1)));
-            if (after != 0 && e != dataEnd_ && q < stop_) {
+            if (after != 0 && e < stop_) {
                 identifier(q, e);
-                if (e >= stop_) return e;
                 p = e;
                 todo &= ~std::uint64_t(0) << (e - block);
                 continue;
@@ -366,6 +453,10 @@ const char* ScannerEngine::scanIn(const char* p) {
             case ByteClass::quote:  // INITIAL and STRING_LITERAL
                 flushRun(q);
                 if (C == INITIAL) {
+                    if (const char* after = plainStrings(q, block, m.marks, set)) {
+                        run_ = p = after;
+                        break;
+                    }
                     startCondition = STRING_LITERAL;
                     pieces::open(*sink_, *out_, TokenKind::string, Text(q, 1));
                 } else {

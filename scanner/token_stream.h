@@ -96,6 +96,9 @@ namespace pieces {
 void text(const PieceSink& sink, OutputStream& out, Text text);
 /// A whole token of a styled kind.
 void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
+/// The same whole token `times` times over, one right after the other (a file of
+/// nothing but quotes is a run of empty strings).
+void repeat(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text, std::size_t times);
 /// The first piece of a styled token that goes on (an opening "/*", "//" or '"'): plain
 /// text and the bytes below may follow until `close` gives its last piece.
 void open(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);

@@ -1,5 +1,5 @@
 #pragma once
-// A piece of text handed between the scanner, the dispatch operations and the emitters.
+// A piece of text handed between the scanner, its sink and the emitters.
 // Carrying the length lets the scanner pass views into its input window instead of
 // copying every match into a zero-terminated buffer. A null `data` is "no text".
 #include <cstddef>

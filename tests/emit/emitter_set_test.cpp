@@ -69,6 +69,35 @@ TEST_F(Emitters, BuiltFromATableWithoutInstallingIt) {
     EXPECT_EQ(out.text(), "<font color=#0000FF>if</font><b><font color=#009900>do</font></b>int");
 }
 
+// What the scanner writes through the sink is what the emitters write, the tags spelled
+// once; a repeated token as often as asked, across the copies spelled at once.
+TEST_F(Emitters, TheSinkWritesWhatTheEmittersDo) {
+    auto* list = new TagList;
+    list->append(entry("string", "red", bold | underline));
+    list->append(entry("comment", nullptr, italics));
+    setTagList(list);
+    HtmlCapture out;
+    const PieceSink& sink = *emittersInForce;
+    const std::string input = std::string("\"x\"/*") + std::string(OutputStream::kReadAhead, '\0');
+    const Text quoted(input.data(), 3), open(input.data() + 3, 2);
+    for (std::size_t times : {1, 2, 31, 32, 33, 70}) {
+        HtmlCapture viaSink;
+        pieces::repeat(sink, *outputStream, TokenKind::string, quoted, times);
+        pieces::token(sink, *outputStream, TokenKind::keyword, quoted);
+        pieces::open(sink, *outputStream, TokenKind::comment, open);
+        pieces::lessThan(sink, *outputStream);
+        pieces::close(sink, *outputStream, TokenKind::comment, open);
+        HtmlCapture viaEmitters;
+        for (std::size_t i = 0; i < times; ++i) writeToken(TokenKind::string, "\"x\"");
+        writeToken(TokenKind::keyword, "\"x\"");
+        openToken(TokenKind::comment, "/*");
+        writePlain("&lt;");
+        closeToken(TokenKind::comment, "/*");
+        EXPECT_EQ(viaSink.text(), viaEmitters.text()) << times;
+        EXPECT_EQ(viaEmitters.text().substr(0, 30), "<u><b><font color=#FF0000>\"x\"<") << times;
+    }
+}
+
 TEST_F(Emitters, CommentRunOverLines) {
     HtmlCapture out;
     openToken(TokenKind::comment, "/*");

@@ -309,6 +309,45 @@ TEST_F(Differential, LongPiecesAcrossPieceEnds) {
     }
 }
 
+// Strings, empty ones in runs and others right after them, from every offset of a block
+// and across its end, before what a string must not take whole.
+TEST_F(Differential, RunsOfStringsFromEveryOffset) {
+    const std::string tails[] = {"",
+                                 "\n",
+                                 "x\"a b\"\"\"y\n",
+                                 "\"</*\"",
+                                 "\"\t\"\n\"\r\"",
+                                 "\"" + std::string(70, 'w') + "\" \"" + std::string(130, 'v') + "\""};
+    int failures = 0;
+    for (std::size_t lead : {0, 1, 2, 3, 5, 8, 31, 32, 33, 47, 55, 56, 57, 58, 60, 61, 62, 63, 64, 65}) {
+        for (std::size_t quotes : {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 130}) {
+            for (const std::string& tail : tails) {
+                std::string input = std::string(lead, ' ') + std::string(quotes, '"') + tail;
+                if (!agree("RunsOfStringsFromEveryOffset", static_cast<std::uint32_t>(lead * 1000 + quotes), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
+// A comment on one line is copied sixteen bytes at a time: the bytes it cannot copy as
+// they are, at every offset of those sixteen and next to one another.
+TEST_F(Differential, SpecialBytesInOneLineComments) {
+    const std::string specials[] = {"<", ">", "\t", "\r", std::string(1, '\0'), "\x01\x0b\x0c", "<>", "\t\t<"};
+    int failures = 0;
+    for (std::size_t before : {0, 1, 7, 12, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47}) {
+        for (const std::string& special : specials) {
+            for (std::size_t after : {0, 1, 14, 15, 16, 17, 40}) {
+                std::string input = "x /*" + std::string(before, 'c') + special + std::string(after, 'd') + "*/ y\n";
+                if (!agree("SpecialBytesInOneLineComments", static_cast<std::uint32_t>(before * 100 + after), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // The markers must hide nothing: with the built-in decorations the two agree as well.
 TEST(DifferentialDefaults, JavaTextWithBuiltInDecorations) {
     const std::string java =

@@ -15,7 +15,7 @@ namespace naive {
 /// The input as the rules see it: carriage returns removed, cut at the first byte 26.
 std::string cleanInput(const std::string& raw);
 
-/// Scans `raw` through the dispatch operations into whatever output and emitter set
+/// Scans `raw` through the emitters' writes into whatever output and emitters
 /// are installed, with the current tabWidth. Nothing of a failing match is written.
 ScanStatus scanInto(const std::string& raw);
 

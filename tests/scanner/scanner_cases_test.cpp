@@ -5,8 +5,10 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "support/scan_string.h"
+#include "scanner/java_words.h"
 #include "support/test_io.h"
 
 namespace {
@@ -146,6 +148,37 @@ TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
     EXPECT_EQ(r.status, ScanStatus::inputFailed);
     // "b" still looks for more letters when the input fails, so it is not written.
     EXPECT_EQ(r.html, "<font color=#009900>int</font> a;\n<font color=#009900>int</font> ");
+}
+
+}  // namespace
+
+namespace {
+
+// The scanner's look-up of words in its buffer gives what the lists say, whatever bytes
+// follow the word: every listed word, and each changed in one letter, cut short or
+// made longer.
+TEST(JavaWords, LookUpInTheBufferAgreesWithTheLists) {
+    std::vector<std::string> words;
+    for (const char* w : javaKeywords) words.push_back(w);
+    for (const char* w : javaTypeNames) words.push_back(w);
+    std::vector<std::string> tried;
+    for (const std::string& w : words) {
+        tried.push_back(w);
+        tried.push_back(w.substr(0, w.size() - 1));
+        tried.push_back(w + "s");
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            std::string changed = w;
+            changed[i] = changed[i] == 'z' ? 'a' : static_cast<char>(changed[i] + 1);
+            tried.push_back(changed);
+        }
+    }
+    for (const std::string& w : tried) {
+        if (w.size() < 2 || w.size() > kLongestJavaWord || w[0] < 'a' || w[0] > 'z') continue;
+        for (char after : {'\0', 'e', '\xff'}) {
+            std::string buffer = w + std::string(16, after);
+            EXPECT_EQ(classifyReadableWord(buffer.data(), w.size()), classifyWord(w.data(), w.size())) << w;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // One way for the tests and the fuzzers to convert a string: with the real engine, with
-// the naive model, or in chunks on worker threads, through the emitter set in force, the
+// the naive model, or in chunks on worker threads, through the emitters in force, the
 // HTML collected in a string of its own.
 #include <cstddef>
 #include <string>

@@ -71,5 +71,6 @@ inline void installMarkerEmitters() {
         element[0] = kind.className;
         sink->emitters[static_cast<int>(kind.kind)] = new MarkupEmitter(plain, element, nullptr, nullptr);
     }
+    sink->spellTags();
     useEmitters(*sink);
 }

@@ -69,7 +69,7 @@ TEST(TagsReader, KindWordsFollowTheMode) {
                 continue;
             }
             ASSERT_NE(entry, nullptr) << kind.name;
-            EXPECT_EQ(entry->name, kind.name);  // the table's own text
+            EXPECT_STREQ(entry->name, kind.name);
             EXPECT_EQ(r.echo, std::string("keyword red (no options) \n") + kind.name + " blue - bold\n");
         }
     }
