@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
-#if defined(__SSE2__)
+// The portable build (QUILLMARK_SCALAR_SCAN) takes the byte-by-byte ways here too, so that
+// the test suite runs over them.
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#define QUILLMARK_MODERN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -66,7 +69,7 @@ TextRules textRules(bool utf8) {
     return {tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of, 0};
 }
 
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
 // Bit i set: byte i of the sixteen at p may need more than a copy (a control below
 // 0x20, DEL, "&", "<" or ">", and in a UTF-8 page a byte from 0x80 on, whose bits
 // `high` lets through); the table then says whether it does.
@@ -96,7 +99,7 @@ inline const char* firstMarked(const char* at, std::uint32_t bits, const unsigne
 // whole piece: a tail shorter than sixteen bytes is tested with the last sixteen of it.
 inline const char* nextSpecial(const char* begin, const char* p, const char* end, TextRules rules) {
     const unsigned char* special = rules.special;
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
     for (; end - p >= 16; p += 16)
         if (const char* c = firstMarked(p, candidates(p, rules.high), special)) return c;
     if (p < end && end - begin >= 16) {
@@ -160,14 +163,15 @@ static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied i
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
                           bool mayHold) {
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
     const unsigned char* special = rules.special;
     const char* end = text + size;
     for (;;) {
         std::size_t left = static_cast<std::size_t>(end - text);
-        std::uint32_t bits = candidates(text, rules.high) |
-                             static_cast<std::uint32_t>(candidates(text + 16, rules.high)) << 16;
+        // Most pieces are sixteen bytes or fewer: one look at them.
+        std::uint32_t bits = candidates(text, rules.high);
+        if (left > 16) bits |= static_cast<std::uint32_t>(candidates(text + 16, rules.high)) << 16;
         if (left < 32) bits &= (std::uint32_t{1} << left) - 1;
         const char* c = bits == 0 ? nullptr : firstMarked(text, bits, special);
         if (c == nullptr) {
@@ -284,10 +288,19 @@ inline void ModernHtmlWriter::nextNumber() {
     }
 }
 
-inline void ModernHtmlWriter::startLine() {
+// The line's prefix; with `reopen`, the start tag of the token that goes on over the line
+// end as well, in the same copy.
+inline void ModernHtmlWriter::startLine(const char* reopen) {
     nextNumber();
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
-    out_.writeReadable(Text(line_, lineSize_));
+    static_assert(kPadded >= kSpanTag, "a start tag fits after the longest prefix");
+    std::size_t size = lineSize_;
+    if (reopen != nullptr) {
+        std::memcpy(line_ + size, reopen, kSpanTag);
+        size += kSpanTag;
+        spanOpen_ = true;
+    }
+    out_.writeReadable(Text(line_, size));
     lineStarted_ = true;
 }
 
@@ -359,7 +372,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
                   "identifiers and plain text follow the styled kinds");
     OutputStream& out = out_;
     const TextRules rules = textRules(utf8Page_);
-    const unsigned char* special = rules.special;
+    [[maybe_unused]] const unsigned char* special = rules.special;
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
     // Identifiers and plain text look the same: a stretch of them is written as one
@@ -372,7 +385,11 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     auto writeSpan = [&](std::size_t i, bool linked) __attribute__((always_inline)) {
         const TokenSpan& span = spans[i];
         const char* text = base + span.offset;
-        if (!lineStarted_) startLine();
+        if (!lineStarted_) {
+            // A token that goes on over the line end is reopened with the line's prefix.
+            bool reopened = !span.starts && isStyled(span.kind) && text == done;
+            startLine(reopened ? spanTags_[static_cast<int>(span.kind)] : nullptr);
+        }
         if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), rules, utf8_, false);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
@@ -407,7 +424,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             spanOpen_ = true;
             return;
         }
-#if defined(__SSE2__)
+#if defined(QUILLMARK_MODERN_SSE2)
         if (!spanOpen_ && span.length <= 16) {
             // Keywords, numbers, short literals: the start tag, the text and the end tag
             // in one fixed-size copy when the text needs nothing but a copy.

@@ -90,7 +90,7 @@ public:
     static constexpr int kMostPrefix = 160, kMostNumbers = 4;
 
 private:
-    void startLine();
+    void startLine(const char* reopen = nullptr);
     void nextNumber();
     void buildLine(std::uint64_t number);
     template <bool withLinks>

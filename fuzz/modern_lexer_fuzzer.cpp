@@ -68,11 +68,14 @@ std::string translateEscapes(const std::string& s) {
         std::size_t j = i + 1;
         while (j < s.size() && s[j] == 'u') ++j;
         std::size_t us = j - i - 1;
-        bool valid = eligible && us >= 1 && us <= kModernEscapeMostUs && j + 4 <= s.size();
+        std::size_t digits = 0;
         int code = 0;
-        for (std::size_t k = j; valid && k < j + 4; ++k) {
-            valid = hexDigit(s[k]) >= 0;
-            code = code * 16 + hexDigit(s[k]);
+        while (digits < 4 && j + digits < s.size() && hexDigit(s[j + digits]) >= 0)
+            code = code * 16 + hexDigit(s[j + digits++]);
+        bool valid = eligible && us >= 1 && digits == 4;
+        if (eligible && us >= 1 && !valid) {
+            i = j + digits;  // a broken escape is passed over, as the compiler's reader does
+            continue;
         }
         if (valid) {
             out += code < 0x80 ? static_cast<char>(code) : '?';

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#ifdef __SSE2__
+#include <utility>
+// The portable build (QUILLMARK_SCALAR_SCAN) takes the byte-by-byte ways here too, so that
+// the test suite runs over them.
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+#define QUILLMARK_MODERN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -37,6 +41,9 @@ namespace {
 const std::uint32_t identifierRuns[] = {
 #include "scanner/identifier_ranges.inc"
 };
+const std::uint32_t digitRuns[] = {
+#include "scanner/digit_ranges.inc"
+};
 
 enum class IdentifierClass { notIdentifier = 0, identifierPart = 1, identifierStart = 2, ignorable = 3 };
 
@@ -47,6 +54,8 @@ constexpr int kEnd = -1;  // the current "character" once the input is used up
 // octal literal and its tail are one number); only inputs padded with tens of thousands of
 // ignorable characters or white space notice.
 constexpr std::ptrdiff_t kHoldLimit = 64 * 1024;
+// The window's first size. It grows (and only then) to hold a Unicode escape whose run of
+// u's is longer than the window: the escape is one character, decided as a whole.
 constexpr std::size_t kCapacity = 256 * 1024;
 // Kept bytes move to the front of the window when less room than this is left after them.
 constexpr std::size_t kLeastRead = 32 * 1024;
@@ -78,13 +87,14 @@ ByteTable asciiClass(const char* members) {
 #define QM_LETTERS "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
 #define QM_DIGITS "0123456789"
 
-// Outside tokens, the bytes that can neither begin a token nor end the plain text.
-const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'@");
+// Outside tokens, the bytes that can neither begin a token nor end the plain text (byte
+// 26, where a token would begin, ends the compiler's scan).
+const ByteTable plainRun = runOf(QM_LETTERS QM_DIGITS "./\"'@\x1a");
 const ByteTable wordByte = asciiClass(QM_LETTERS QM_DIGITS);
 // After a run of decimal digits, a byte that certainly ends the number.
 const ByteTable numberEnd = [] {
     ByteTable t;
-    for (int b = 0; b < 256; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
+    for (int b = 0; b < 0x80; ++b) t.in[b] = !wordByte[static_cast<unsigned char>(b)];
     t.in[static_cast<unsigned char>('.')] = false;
     t.in[static_cast<unsigned char>('\\')] = false;
     return t;
@@ -119,7 +129,7 @@ static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time")
 /// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
 /// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
 inline const char* findStop(const char* q, char stop) {
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
     const __m128i s = _mm_set1_epi8(stop), backslash = _mm_set1_epi8('\\');
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (;; q += 16) {
@@ -134,7 +144,7 @@ inline const char* findStop(const char* q, char stop) {
 #endif
 }
 
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
 // Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
 inline __m128i wordBytes(__m128i x) {
     const __m128i zero = _mm_setzero_si128();
@@ -149,7 +159,7 @@ inline __m128i wordBytes(__m128i x) {
 /// The first byte from `q` on that is not an ASCII letter, digit, '_' or '$' (the
 /// sentinel is one).
 inline const char* skipWordBytes(const char* q) {
-#ifdef __SSE2__
+#ifdef QUILLMARK_MODERN_SSE2
     for (;; q += 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(wordBytes(x))) ^ 0xffffu;
@@ -191,6 +201,16 @@ IdentifierClass classOf(int c) {
     return classInRuns(c);
 }
 
+/// Character.digit(c, 16) of a non-ASCII character: the decimal digits of every script
+/// (0 to 9) and the fullwidth Latin letters A to F (10 to 15); -1 for any other.
+int nonAsciiDigit(int c) {
+    const std::uint32_t* end = digitRuns + sizeof digitRuns / sizeof digitRuns[0];
+    const std::uint32_t* run = std::upper_bound(digitRuns, end, static_cast<std::uint32_t>(c) << 8 | 0xff);
+    if (run == digitRuns) return -1;
+    int first = static_cast<int>(run[-1] >> 8), length = static_cast<int>(run[-1] >> 4 & 15);
+    return c < first + length ? static_cast<int>(run[-1] & 15) + c - first : -1;
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -205,14 +225,15 @@ constexpr std::size_t kSpanBuffer = 256;
 
 class ModernLexer {
 public:
-    ModernLexer(ByteSource& source, TokenConsumer& consumer, char* window)
+    ModernLexer(ByteSource& source, TokenConsumer& consumer, std::unique_ptr<char[]> window)
         : source_(source),
           consumer_(consumer),
-          window_(window),
-          end_(window),
-          p_(window),
-          emit_(window),
-          blockBase_(window) {
+          storage_(std::move(window)),
+          window_(storage_.get()),
+          end_(window_),
+          p_(window_),
+          emit_(window_),
+          blockBase_(window_) {
         endWindow();
     }
 
@@ -242,6 +263,7 @@ public:
                     case '7':
                     case '8':
                     case '9': decimal(); break;
+                    case 0x1a: restIsPlain(); break;
                     default:
                         if (classOf(c) == IdentifierClass::identifierStart) {
                             word();
@@ -254,13 +276,15 @@ public:
             } else if (classOf(c) == IdentifierClass::identifierStart) {
                 word();
                 closeAt(p_);
+            } else if (nonAsciiDigit(c) >= 0 && nonAsciiDigit(c) < 10) {
+                decimal();  // the compiler reports a digit of another script, and takes it
             } else {
                 next();
             }
         }
         commit(p_);
         handOver();
-        return failed_ ? ScanStatus::inputFailed : ScanStatus::done;
+        return outOfMemory_ ? ScanStatus::noMemory : failed_ ? ScanStatus::inputFailed : ScanStatus::done;
     }
 
 private:
@@ -274,7 +298,7 @@ private:
             const char* keep = mark_ != nullptr ? mark_ : p_;
             commit(keep);
             handOver();
-            if (static_cast<std::size_t>(window_ + kCapacity - end_) < kLeastRead) {
+            if (static_cast<std::size_t>(window_ + capacity_ - end_) < kLeastRead) {
                 std::size_t kept = static_cast<std::size_t>(end_ - keep);
                 std::ptrdiff_t shift = keep - window_;
                 std::memmove(window_, keep, kept);
@@ -284,8 +308,12 @@ private:
                 if (mark_ != nullptr) mark_ -= shift;
                 end_ = window_ + kept;
                 windowAt_ += static_cast<std::uint64_t>(shift);
+                if (static_cast<std::size_t>(window_ + capacity_ - end_) < kLeastRead && !grow()) {
+                    ended_ = outOfMemory_ = true;
+                    return false;
+                }
             }
-            long got = source_.read(end_, static_cast<std::size_t>(window_ + kCapacity - end_));
+            long got = source_.read(end_, static_cast<std::size_t>(window_ + capacity_ - end_));
             if (got <= 0) {
                 ended_ = true;
                 failed_ = got < 0;
@@ -296,6 +324,24 @@ private:
             if (static_cast<std::size_t>(end_ - p_) >= n) return true;
         }
         return false;
+    }
+
+    /// Twice the room, the bytes in it kept where they are relative to its start.
+    bool grow() {
+        std::size_t capacity = capacity_ * 2;
+        char* bigger = new (std::nothrow) char[capacity + 1 + kScanSlack]();
+        if (bigger == nullptr) return false;
+        std::memcpy(bigger, window_, static_cast<std::size_t>(end_ - window_));
+        auto moved = [&](const char* q) { return bigger + (q - window_); };
+        p_ = moved(p_);
+        emit_ = moved(emit_);
+        blockBase_ = moved(blockBase_);
+        if (mark_ != nullptr) mark_ = moved(mark_);
+        end_ = bigger + (end_ - window_);
+        storage_.reset(bigger);
+        window_ = bigger;
+        capacity_ = capacity;
+        return true;
     }
 
     // The sentinel line feed after the bytes read stops every run; the bytes after it,
@@ -332,7 +378,19 @@ private:
         }
         unsigned char b = static_cast<unsigned char>(*p_);
         if (b == '\\') {
-            decodeBackslash();
+            // A broken escape is passed over as the compiler's reader does: its bytes go
+            // with the character before it, and the character after it is the current one.
+            while (!decodeBackslash()) {
+                if (p_ == end_ && !available(1)) {
+                    c_ = kEnd;
+                    length_ = 0;
+                    return;
+                }
+                if (*p_ != '\\') {
+                    decode();
+                    return;
+                }
+            }
         } else if (b == '\r') {
             c_ = b;
             length_ = available(2) && p_[1] == '\n' ? 2 : 1;
@@ -349,22 +407,29 @@ private:
     }
 
     // A backslash begins a Unicode escape unless it is the second of a pair of raw
-    // backslashes, as the compiler counts them.
-    void decodeBackslash() {
+    // backslashes, as the compiler counts them. False when it began a broken one (u's and
+    // no four hex digits), which p_ is now past, the state of the backslashes before it
+    // unchanged; the caller decodes what follows.
+    bool decodeBackslash() {
         if (afterBackslash_ && !afterEscape_) {
             c_ = '\\';
             length_ = 1;
             afterBackslash_ = afterEscape_ = false;
-            return;
+            return true;
         }
         int code = 0;
-        std::size_t n = escapeAt(0, code);
+        bool valid = false;
+        std::size_t n = escapeAt(0, code, valid);
         if (n == 0) {
             c_ = '\\';
             length_ = 1;
             afterEscape_ = false;
             afterBackslash_ = !afterBackslash_;
-            return;
+            return true;
+        }
+        if (!valid) {
+            p_ += n;
+            return false;
         }
         afterBackslash_ = code == '\\' && !afterBackslash_;
         afterEscape_ = true;
@@ -373,30 +438,53 @@ private:
         if (code >= 0xd800 && code <= 0xdbff) {
             // An escaped surrogate pair is one code point.
             int low = 0;
-            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low) : 0;
-            if (m != 0 && low >= 0xdc00 && low <= 0xdfff) {
+            bool lowValid = false;
+            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low, lowValid) : 0;
+            if (lowValid && low >= 0xdc00 && low <= 0xdfff) {
                 c_ = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
                 length_ = static_cast<unsigned>(n + m);
                 afterBackslash_ = false;
             }
         }
+        return true;
     }
 
-    /// The length of the well-formed Unicode escape whose backslash is at p_ + at, or 0.
-    std::size_t escapeAt(std::size_t at, int& code) {
+    /// The Unicode escape whose backslash is at p_ + at: 0 when no 'u' follows the
+    /// backslash (it is a backslash), else the escape's length with `valid` and its code,
+    /// or the length of the broken escape (the backslash, its u's, however many, and the
+    /// hex digits before the first that is none). A hex digit is what Character.digit
+    /// takes in radix 16 from one UTF-16 unit, so the digits of every script count.
+    std::size_t escapeAt(std::size_t at, int& code, bool& valid) {
         std::size_t i = at + 1;
-        while (available(i + 1) && p_[i] == 'u') {
-            if (i - at > kModernEscapeMostUs) return 0;
-            ++i;
-        }
-        if (i == at + 1 || !available(i + 4)) return 0;
+        while (available(i + 1) && p_[i] == 'u') ++i;
+        if (i == at + 1) return 0;
         code = 0;
-        for (std::size_t k = i; k < i + 4; ++k) {
-            int digit = hexValue(p_[k]);
-            if (digit < 0) return 0;
+        valid = false;
+        for (int k = 0; k < 4; ++k) {
+            if (!available(i + 1)) return i - at;
+            int digit = hexValue(p_[i]);
+            std::size_t n = 1;
+            if (digit < 0 && static_cast<unsigned char>(p_[i]) >= 0x80) digit = nonAsciiDigitAt(i, n);
+            if (digit < 0) return i - at;
             code = code << 4 | digit;
+            i += n;
         }
-        return i + 4 - at;
+        valid = true;
+        return i - at;
+    }
+
+    /// The value of the non-ASCII hex digit of the Basic Multilingual Plane at p_ + i
+    /// (UTF-8, n bytes), or -1.
+    int nonAsciiDigitAt(std::size_t i, std::size_t& n) {
+        unsigned char b = static_cast<unsigned char>(p_[i]);
+        n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : 0;
+        if (n == 0 || !available(i + n)) return -1;
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(p_ + i);
+        for (std::size_t k = 1; k < n; ++k)
+            if ((s[k] & 0xc0) != 0x80) return -1;
+        int c = n == 2 ? (b & 0x1f) << 6 | (s[1] & 0x3f) : (b & 0x0f) << 12 | (s[1] & 0x3f) << 6 | (s[2] & 0x3f);
+        if (c < 0x80 || (n == 3 && c < 0x800)) return -1;
+        return nonAsciiDigit(c);
     }
 
     void decodeUtf8(unsigned char b) {
@@ -568,13 +656,16 @@ private:
                 else if (q + 3 <= end_ && plainContent[static_cast<unsigned char>(q[1])] && q[2] == '\'') r = q + 3;
                 else if (q + 4 <= end_ && q[1] == '\\' && q[3] == '\'' && q[2] != 'u' && q[2] != '\n' && q[2] != '\r')
                     r = q + 4;
-                if (r == nullptr) break;
+                // A broken escape right after the literal would belong to it.
+                if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                 tokenAt(q, r, TokenKind::string);
                 q = r;
             } else if (b == '.') {
-                // A dot, ".." or "..."; a digit or escape after it needs a closer look.
+                // A dot, ".." or "..."; a digit (of any script) or escape after it needs a
+                // closer look.
                 const char* r = q + 1;
-                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\') break;
+                if (r == end_ || (*r >= '0' && *r <= '9') || *r == '\\' || static_cast<unsigned char>(*r) >= 0x80)
+                    break;
                 if (*r == '.') {
                     if (r + 1 == end_ || r[1] == '\\') break;
                     r += r[1] == '.' ? 2 : 1;
@@ -591,7 +682,7 @@ private:
                     // A block comment that ends on its line, with no backslash, all in view:
                     // one token. Otherwise the character-wise way takes it from its start.
                     const char* r = blockCommentEndInView(q + 2);
-                    if (r == nullptr) break;
+                    if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                     tokenAt(q, r, TokenKind::comment);
                     q = r;
                     continue;
@@ -628,19 +719,9 @@ private:
         }
     }
 
-    /// The backslash at `b` certainly begins no Unicode escape, whatever comes before it:
-    /// no 'u' follows, or too many, or the u's are followed by no four hex digits.
-    bool beginsNoEscape(const char* b) const {
-        const char* u = b + 1;
-        if (u == end_) return false;
-        if (*u != 'u') return true;
-        while (u != end_ && *u == 'u' && static_cast<std::size_t>(u - b) <= kModernEscapeMostUs + 1) ++u;
-        if (static_cast<std::size_t>(u - b - 1) > kModernEscapeMostUs) return true;
-        if (end_ - u < 4) return false;
-        for (int k = 0; k < 4; ++k)
-            if (hexValue(u[k]) < 0) return true;
-        return false;
-    }
+    /// The backslash at `b` is certainly a backslash, whatever comes before it: no 'u'
+    /// follows (after u's it begins an escape, or a broken one that is passed over).
+    bool beginsNoEscape(const char* b) const { return b + 1 != end_ && b[1] != 'u'; }
 
     /// The word from p_ on, whose first character starts an identifier, as the token it
     /// is, left open for the caller to close: a keyword or primitive type, or else of
@@ -834,8 +915,27 @@ private:
     void character() {
         openAt(p_, TokenKind::string);
         next();
+        // An escaped line end is the content (the compiler reports it and reads on to the
+        // quote); a raw one ends the literal, so no literal spans a line of the page.
+        if (atLineEnd() && !rawLineEnd_) next();
         literalBody('\'');
         closeAt(p_);
+    }
+
+    // Where a token would begin, byte 26 (raw or escaped) is the end of the input to the
+    // compiler: what follows is plain text, its line ends as they stand.
+    void restIsPlain() {
+        while (c_ != kEnd) {
+            if (rawLineEnd_) {
+                next();
+                continue;
+            }
+            const char* q = p_ + length_;
+            while (*q != '\n' && *q != '\r') ++q;  // the sentinel ends the window
+            p_ = q;
+            afterBackslash_ = afterEscape_ = false;
+            decode();
+        }
     }
 
     // A string or character literal after its opening quote, up to its closing quote or
@@ -889,9 +989,11 @@ private:
 
     // --- numbers, the compiler's way: each step takes what it can and leaves the rest ---
 
+    // The compiler takes the digits of every script into numbers (and reports them).
     int digit(int radix) const {
         int value = c_ >= '0' && c_ <= '9'                ? c_ - '0'
                     : radix == 16 && c_ >= 0 && c_ < 0x80 ? hexValue(static_cast<char>(c_))
+                    : c_ >= 0x80                          ? nonAsciiDigit(c_)
                                                           : -1;
         return value < radix ? value : -1;
     }
@@ -970,15 +1072,36 @@ private:
     // fraction or exponent follows, it goes back and takes only the octal digits, and
     // what follows them is the next number. The tail from the first 8 or 9 is held back
     // until that is known.
-    void octal() {
+    [[gnu::noinline]] void octal() {
         bool split = false;
         for (;;) {
-            if (c_ == '8' || c_ == '9') {
+            if (length_ == 1) {
+                // Raw ASCII digits and underscores in one run, the tail from the first 8 or
+                // 9 kept back as long as the lexer may keep it.
+                const char* q = p_;
+                for (;; ++q) {
+                    if (*q == '8' || *q == '9') {
+                        if (!split) {
+                            split = true;
+                            mark_ = q;
+                        }
+                    } else if (*q != '_' && !(*q >= '0' && *q <= '7')) {
+                        break;
+                    }
+                    if (mark_ != nullptr && q - mark_ > kHoldLimit) mark_ = nullptr;
+                }
+                if (q != p_) {
+                    moveTo(p_, q);
+                    continue;
+                }
+            }
+            int value = digit(10);
+            if (value >= 8) {
                 if (!split) {
                     split = true;
                     mark_ = p_;
                 }
-            } else if (c_ != '_' && !(c_ >= '0' && c_ <= '7')) {
+            } else if (c_ != '_' && value < 0) {
                 break;
             }
             next();
@@ -1016,13 +1139,15 @@ private:
     ByteSource& source_;
     TokenConsumer& consumer_;
     const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
-    char* window_;                                           // kCapacity bytes and one for the byte that stops runs
-    char* end_;                                              // one past the bytes read
-    const char* p_;                                          // the current character
-    const char* emit_;                                       // the first byte in no span yet
-    const char* blockBase_;                                  // where the spans of the buffer begin
-    std::uint64_t windowAt_ = 0;                             // the input offset of window_[0]
-    const char* mark_ = nullptr;                             // bytes from here on are kept back, undecided
+    std::unique_ptr<char[]> storage_;                        // the window
+    char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
+    std::size_t capacity_ = kCapacity;
+    char* end_;                   // one past the bytes read
+    const char* p_;               // the current character
+    const char* emit_;            // the first byte in no span yet
+    const char* blockBase_;       // where the spans of the buffer begin
+    std::uint64_t windowAt_ = 0;  // the input offset of window_[0]
+    const char* mark_ = nullptr;  // bytes from here on are kept back, undecided
     int c_ = kEnd;
     unsigned length_ = 0;
     bool rawLineEnd_ = false;
@@ -1031,6 +1156,7 @@ private:
     bool afterEscape_ = false;
     bool ended_ = false;
     bool failed_ = false;
+    bool outOfMemory_ = false;           // the window could not grow
     TokenKind kind_ = TokenKind::plain;  // of the bytes from emit_ on
     bool starts_ = true;                 // their span starts a token
     TokenSpan spans_[kSpanBuffer];
@@ -1042,7 +1168,7 @@ private:
 ScanStatus scanModern(ByteSource& source, TokenConsumer& consumer) {
     std::unique_ptr<char[]> window(new (std::nothrow) char[kCapacity + 1 + kScanSlack]);
     if (!window) return ScanStatus::noMemory;
-    std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, window.get()));
+    std::unique_ptr<ModernLexer> lexer(new (std::nothrow) ModernLexer(source, consumer, std::move(window)));
     if (!lexer) return ScanStatus::noMemory;
     return lexer->run();
 }

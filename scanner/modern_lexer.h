@@ -12,10 +12,6 @@
 
 class ByteSource;
 
-/// A Unicode escape may repeat its 'u' this many times at most; after more, its
-/// backslash is an ordinary character.
-constexpr std::size_t kModernEscapeMostUs = 4096;
-
 /// Hands everything `source` delivers to `consumer` as blocks of spans (see
 /// TokenConsumer). Beyond the promises of the interface:
 /// - a span of any kind but lineEnd holds no line feed or carriage return, and a lineEnd

@@ -63,11 +63,12 @@ def unavailable(message):
     sys.exit(SKIP)
 
 
-def find_java(given):
-    """The java launcher of a JDK 17: the reference is that release's tokenizer."""
+def find_java(given, release):
+    """The java launcher of a JDK of `release`: the reference is that release's tokenizer
+    (the build's QUILLMARK_JAVA_RELEASE, which the character tables follow too)."""
     if given:
         return given if os.access(given, os.X_OK) else None
-    candidates = sorted(glob.glob("/usr/lib/jvm/java-17-openjdk-*/bin/java"))
+    candidates = sorted(glob.glob("/usr/lib/jvm/java-%d-openjdk-*/bin/java" % release))
     home = os.environ.get("JAVA_HOME")
     if home:
         candidates.append(os.path.join(home, "bin", "java"))
@@ -169,6 +170,22 @@ def describe(data, span):
     return "%s %d %d %r" % (kind, start, end, text.decode("utf-8", "replace"))
 
 
+# Fixtures named so hold forms javac reports as errors while its scanner still produces
+# tokens of the ordinary kinds (non-ASCII digits, broken Unicode escapes, a line end as a
+# character literal's content) or ends its scan (an end-of-input character before the
+# end): all of their spans are compared, past the errors, and the lexer must find nothing
+# where javac's scan has ended.
+RECOVERED_PREFIX = "Recovered"
+
+
+def compared_view(path, javac):
+    """javac's (spans, first error) as the comparison takes them."""
+    spans, cutoff = javac
+    if os.path.dirname(path) == FIXTURES and os.path.basename(path).startswith(RECOVERED_PREFIX):
+        return spans, None
+    return spans, cutoff
+
+
 def compare_file(path, javac, modern, label="modern"):
     """(javac's spans compared, differing spans, first-difference report or None)."""
     j_spans, cutoff = javac
@@ -222,7 +239,7 @@ def check_pages(quillmark, files, javac_files, annotations, work, show, keep):
                     problems.append("the page text is not the source from byte %d on" % at)
             report = None
             if not problems and path in javac_files:
-                spans, cutoff = javac_files[path]
+                spans, cutoff = compared_view(path, javac_files[path])
                 # Identifiers are plain text on a page; annotations are compared with the lexer's.
                 want = page_spans.line_pieces(data, [s for s in spans if s[0] in page_spans.PAGE_KINDS])
                 marked = [p for p in pieces if p[0] == "annotation"]
@@ -302,7 +319,8 @@ def main():
     parser.add_argument("--all", action="store_true", help="every .java file of src.zip")
     parser.add_argument("--every", type=int, help="every Nth file of src.zip (default: about %d files)" % SAMPLE_SIZE)
     parser.add_argument("--src-zip", help="the JDK sources (default: those of openjdk-17-source)")
-    parser.add_argument("--java", help="java launcher of a JDK 17")
+    parser.add_argument("--java", help="java launcher of a JDK of that release")
+    parser.add_argument("--release", type=int, default=17, help="the Java release to compare with (%(default)s)")
     parser.add_argument("--quillmark", help="also compare what quillmark -modern writes, page by page")
     parser.add_argument("--show", type=int, default=20, help="files whose first difference is shown")
     parser.add_argument("--soup", type=int, default=SOUP_FILES,
@@ -315,9 +333,9 @@ def main():
     if args.quillmark:
         args.quillmark = os.path.abspath(args.quillmark)  # it runs in a folder of its own
 
-    java = find_java(args.java)
+    java = find_java(args.java, args.release)
     if not java:
-        unavailable("no JDK 17 (openjdk-17-jdk-headless)")
+        unavailable("no JDK %d (openjdk-%d-jdk-headless)" % (args.release, args.release))
     if not os.access(args.modern_spans, os.X_OK):
         say("FAILED: no modern_spans binary at %s" % args.modern_spans)
         return 1
@@ -405,9 +423,10 @@ def main():
                 say("FAILED: no spans of %s from %s" % (path, "javac" if path not in javac_files else "modern_spans"))
                 mismatched += 1
                 continue
-            if javac_files[path][1] is not None:
+            javac = compared_view(path, javac_files[path])
+            if javac[1] is not None:
                 cut += 1
-            spans, d, report = compare_file(path, javac_files[path], modern_files[path])
+            spans, d, report = compare_file(path, javac, modern_files[path])
             compared += len(spans)
             if path in soup_set:
                 soup_compared += len(spans)

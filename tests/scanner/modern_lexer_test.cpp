@@ -23,8 +23,9 @@ struct Scan {
     ScanStatus status;
 };
 
-Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1) {
+Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1, bool identifiers = true) {
     Scan s;
+    s.sink.identifiers = identifiers;
     MemorySource source(input, chunk, failAfter);
     s.status = scanModern(source, s.sink);
     s.sink.finish();
@@ -68,7 +69,16 @@ const Case cases[] = {
     {R"(x \\u0022 y)", R"(i{x} \\i{u0022} i{y})"},
     {R"(x \\\u0022 y)", R"(i{x} \\s{\u0022 y})"},
     {R"(s = "\u005c"" x)", R"(i{s} = s{"\u005c""} i{x})"},
-    {R"(\uuu0030 \u00 \u)", R"(n{\uuu0030} \i{u00} \i{u})"},
+    // A broken escape (u's and no four hex digits) is passed over: it goes with what
+    // comes before it, inside a token or not.
+    {R"(\uuu0030 \u00 \u)", R"(n{\uuu0030} \u00 \u)"},
+    {R"(char\u x; \u\u0035cl\u0061ss)", R"(t{char\u} i{x}; \un{\u0035}k{cl\u0061ss})"},
+    {R"("s"\u1x; '\t'\uuz /**/\u; 1\uuz2)", R"(s{"s"\u1}i{x}; s{'\t'\uu}i{z} c{/**/\u}; n{1\uu}i{z2})"},
+    // Hex digits of any script in an escape: \u0069 is 'i'.
+    {"\\u\xd9\xa0\xd9\xa0\xd9\xa6\xd9\xa9nt z;", "t{\\u\xd9\xa0\xd9\xa0\xd9\xa6\xd9\xa9nt} i{z};"},
+    // An escaped line end is a character literal's content; a raw one ends the literal.
+    {R"(c = '\u000a'; d = '\u000d';)", R"(i{c} = s{'\u000a'}; i{d} = s{'\u000d'};)"},
+    {"c = '\n';", "i{c} = s{'}\ns{';}"},
     {"// a \\u000a int x", "c{// a }\\u000a t{int} i{x}"},
     // Numbers.
     {"0x1.8p3 0x1P-2f 0x.8p1 0xFFL 0x1_f", "n{0x1.8p3} n{0x1P-2f} n{0x.8p1} n{0xFFL} n{0x1_f}"},
@@ -117,8 +127,16 @@ const Case cases[] = {
     // Line ends of every kind, inside and outside tokens.
     {"int\r\nx\rint\n/* a\r\n b\r c */", "t{int}\r\ni{x}\rt{int}\nc{/* a\r\n b\r c */}"},
     {"// a\r// b\r\n", "c{// a}\rc{// b}\r\n"},
-    // Byte 26 and NUL are ordinary.
-    {"int\x1a x \x1a int", "t{int\x1a} i{x} \x1a t{int}"},
+    // Byte 26 (raw or escaped) where a token would begin ends the compiler's scan: the
+    // rest is plain. Inside a word it is passed over.
+    {"int\x1a x \x1a int", "t{int\x1a} i{x} \x1a int"},
+    {"int x;\x1aint y; /* a\n*/ \"s\"", "t{int} i{x};\x1aint y; /* a\n*/ \"s\""},
+    {R"(int x; \u001a int y;)", R"(t{int} i{x}; \u001a int y;)"},
+    // Digits of other scripts make numbers, as the compiler reads them (and reports them).
+    {"a = \xd9\xa3; b = 1\xd9\xa3; c = .\xd9\xa3; d = 0\xd9\xa7\xd9\xa8; e = 0x\xd9\xa3\xef\xbc\xa1; f = x\xd9\xa3;",
+     "i{a} = n{\xd9\xa3}; i{b} = n{1\xd9\xa3}; i{c} = n{.\xd9\xa3}; i{d} = n{0\xd9\xa7}n{\xd9\xa8}; "
+     "i{e} = n{0x\xd9\xa3\xef\xbc\xa1}; i{f} = i{x\xd9\xa3};"},
+    {"g = \xf0\x9d\x9f\x8f; h = \\u0663.5;", "i{g} = n{\xf0\x9d\x9f\x8f}; i{h} = n{\\u0663.5};"},
 };
 
 TEST(ModernLexer, HandMadeCases) {
@@ -276,6 +294,14 @@ std::string generate(std::mt19937& random) {
         "\\\\\\u0041",
         "\\uuuu",
         "a\\u0062",
+        "\\u1x",
+        "\\u001a",
+        "\xd9\xa3",
+        "\\u0663",
+        "\\u\xd9\xa0\xd9\xa0\xd9\xa6\xd9\xa9",
+        "0x\xef\xbc\xa1",
+        "\xf0\x9d\x9f\x8f",
+        "'\\u000a'",
         "@",
         "@A",
         "@interface",
@@ -298,6 +324,52 @@ TEST(ModernLexer, AgreesWithTheNaiveModel) {
         ASSERT_EQ(s.sink.fault, "") << input;
         ASSERT_EQ(s.sink.render(), model.render()) << "case " << i << ", reads of " << chunk << ": " << input;
         ASSERT_EQ(s.sink.events, model.events) << input;
+    }
+}
+
+// The events with every identifier made plain text, merged with the text around it.
+std::vector<TokenEvent> withoutIdentifiers(const std::vector<TokenEvent>& events) {
+    std::vector<TokenEvent> out;
+    bool inIdentifier = false;
+    for (const TokenEvent& e : events) {
+        if (e.type == TokenEvent::Type::open && e.kind == TokenKind::identifier) {
+            inIdentifier = true;
+        } else if (e.type == TokenEvent::Type::close && inIdentifier) {
+            inIdentifier = false;
+        } else if (e.type == TokenEvent::Type::text && !out.empty() && out.back().type == TokenEvent::Type::text) {
+            out.back().bytes += e.bytes;
+        } else {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+TEST(ModernLexer, IdentifiersArePlainTextForAConsumerThatWantsNone) {
+    std::mt19937 random(17);
+    for (int i = 0; i < scaled(2000); ++i) {
+        std::string input = generate(random);
+        std::size_t chunk = chunkSizes[random() % 5];
+        Scan with = lex(input, chunk);
+        Scan without = lex(input, chunk, -1, false);
+        ASSERT_EQ(without.sink.fault, "") << input;
+        ASSERT_TRUE(without.sink.events == withoutIdentifiers(with.sink.events))
+            << "reads of " << chunk << ": " << input << "\n"
+            << without.sink.render() << "\n"
+            << with.sink.render();
+    }
+}
+
+TEST(ModernLexer, EscapesHaveNoLengthLimit) {
+    // More u's than the window holds: the escape is still one character, here a quote
+    // that opens a string, and the bytes pass through unchanged.
+    const std::string us(300000, 'u');
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{65536}}) {
+        std::string input = "c = \\" + us + "0022a\"; \\" + us + "z int";
+        Scan s = lex(input, chunk);
+        EXPECT_EQ(s.sink.fault, "");
+        EXPECT_EQ(s.sink.source(), input);
+        EXPECT_EQ(s.sink.render(), "i{c} = s{\\" + us + "0022a\"}; \\" + us + "i{z} t{int}");
     }
 }
 

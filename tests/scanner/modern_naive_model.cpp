@@ -12,6 +12,9 @@ namespace {
 const std::uint32_t identifierRuns[] = {
 #include "scanner/identifier_ranges.inc"
 };
+const std::uint32_t digitRuns[] = {
+#include "scanner/digit_ranges.inc"
+};
 
 constexpr int kEnd = -1;
 
@@ -28,7 +31,47 @@ int hex(char c) {
     return -1;
 }
 
-// The whole input as the compiler's reader sees it.
+// Character.digit(code, 16) of a non-ASCII character, searched from the front, slowly.
+int nonAsciiDigit(int code) {
+    for (std::uint32_t run : digitRuns) {
+        int first = static_cast<int>(run >> 8), length = static_cast<int>(run >> 4 & 15);
+        if (code >= first && code < first + length) return static_cast<int>(run & 15) + code - first;
+    }
+    return -1;
+}
+
+// The UTF-8 character at s[i]: its code point (or -1 where the bytes are no well-formed
+// character) and its length.
+int utf8At(const std::string& s, std::size_t i, std::size_t& n) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    n = 1;
+    if (b < 0x80) return b;
+    std::size_t m = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+    int code = m == 2 ? b & 0x1f : m == 3 ? b & 0x0f : b & 0x07;
+    bool ok = m != 0 && i + m <= s.size();
+    for (std::size_t k = 1; ok && k < m; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xc0) != 0x80) ok = false;
+        code = code << 6 | (t & 0x3f);
+    }
+    if (ok && m == 3 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ok = false;
+    if (ok && m == 4 && (code < 0x10000 || code > 0x10ffff)) ok = false;
+    if (!ok) return -1;
+    n = m;
+    return code;
+}
+
+// A hex digit of a Unicode escape: the compiler asks Character.digit about one UTF-16
+// unit, so any script's decimal digits count, and nothing above U+FFFF.
+int escapeDigit(const std::string& s, std::size_t i, std::size_t& n) {
+    int code = utf8At(s, i, n);
+    if (code < 0x80) return code < 0 ? -1 : hex(static_cast<char>(code));
+    return code <= 0xffff ? nonAsciiDigit(code) : -1;
+}
+
+// The whole input as the compiler's reader sees it. A broken Unicode escape (a backslash,
+// u's, and no four hex digits) is no character at all: the reader passes over it, so its
+// bytes belong to whatever the character before it belongs to.
 std::vector<Char> decodeAll(const std::string& s) {
     std::vector<Char> out;
     bool afterBackslash = false, afterEscape = false;
@@ -39,24 +82,28 @@ std::vector<Char> decodeAll(const std::string& s) {
             bool eligible = !afterBackslash || afterEscape;
             std::size_t j = i + 1;
             while (j < s.size() && s[j] == 'u') ++j;
-            std::size_t us = j - i - 1;
-            int code = 0;
-            bool valid = eligible && us >= 1 && us <= kModernEscapeMostUs && j + 4 <= s.size();
-            for (std::size_t k = j; valid && k < j + 4; ++k) {
-                if (hex(s[k]) < 0) valid = false;
-                else code = code * 16 + hex(s[k]);
-            }
-            if (valid) {
-                out.push_back({code, i, j + 4, true});
-                afterBackslash = code == '\\' && !afterBackslash;
-                afterEscape = true;
-                i = j + 4;
-            } else {
+            if (!eligible || j == i + 1) {
                 out.push_back({'\\', i, i + 1, false});
                 afterBackslash = eligible && !afterBackslash;
                 afterEscape = false;
                 ++i;
+                continue;
             }
+            int code = 0, digits = 0;
+            std::size_t k = j;
+            for (std::size_t n = 0; digits < 4 && k < s.size(); ++digits, k += n) {
+                int d = escapeDigit(s, k, n);
+                if (d < 0) break;
+                code = code * 16 + d;
+            }
+            if (digits < 4) {
+                i = k;  // broken: passed over
+                continue;
+            }
+            out.push_back({code, i, k, true});
+            afterBackslash = code == '\\' && !afterBackslash;
+            afterEscape = true;
+            i = k;
             continue;
         }
         afterBackslash = afterEscape = false;
@@ -65,29 +112,10 @@ std::vector<Char> decodeAll(const std::string& s) {
             i += 2;
             continue;
         }
-        if (b < 0x80) {
-            out.push_back({b, i, i + 1, false});
-            ++i;
-            continue;
-        }
-        // UTF-8: the shortest form of a scalar value, or one replaced byte.
-        std::size_t n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
-        int code = n == 2 ? b & 0x1f : n == 3 ? b & 0x0f : b & 0x07;
-        bool ok = n != 0 && i + n <= s.size();
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xc0) != 0x80) ok = false;
-            code = code << 6 | (t & 0x3f);
-        }
-        if (ok && n == 3 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ok = false;
-        if (ok && n == 4 && (code < 0x10000 || code > 0x10ffff)) ok = false;
-        if (ok) {
-            out.push_back({code, i, i + n, false});
-            i += n;
-        } else {
-            out.push_back({0xfffd, i, i + 1, false});
-            ++i;
-        }
+        std::size_t n = 1;
+        int code = utf8At(s, i, n);
+        out.push_back({code < 0 ? 0xfffd : code, i, i + n, false});  // one replaced byte when ill-formed
+        i += n;
     }
     // Escaped surrogate pairs are one code point.
     std::vector<Char> joined;
@@ -175,6 +203,10 @@ public:
                 }
             } else if (c == '\'') {
                 next();
+                // The compiler reports a line end as the content, and reads on to the
+                // quote; a raw one ends the literal here all the same, so no literal
+                // spans a line of the page.
+                if (isEoln() && ch_[k_].escape) next();
                 literal('\'');
                 add(TokenKind::string, pos);
             } else if (c == '"') {
@@ -193,6 +225,11 @@ public:
                     literal('"');
                     add(TokenKind::string, pos);
                 }
+            } else if (c >= 0x80 && nonAsciiDigit(c) >= 0 && nonAsciiDigit(c) < 10) {
+                scanNumber(pos, 10);
+                add(TokenKind::number, pos);
+            } else if (c == 0x1a) {
+                break;  // the compiler's end of input, where a token would begin: the rest is plain
             } else {
                 next();
             }
@@ -293,7 +330,9 @@ private:
         int v = c >= '0' && c <= '9'   ? c - '0'
                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 0x80            ? nonAsciiDigit(c)
                                        : 99;
+        if (v < 0) return -1;
         if (v >= 10 && radix != 16) return -1;
         return v < radix ? v : -1;
     }
