@@ -436,13 +436,20 @@ private:
         c_ = code;
         length_ = static_cast<unsigned>(n);
         if (code >= 0xd800 && code <= 0xdbff) {
-            // An escaped surrogate pair is one code point.
+            // An escaped surrogate pair is one code point. The compiler's reader passes over
+            // broken escapes between the two halves too, so their bytes join the pair; a run
+            // of them longer than the hold limit is taken as no pair.
             int low = 0;
             bool lowValid = false;
-            std::size_t m = available(n + 1) && p_[n] == '\\' ? escapeAt(n, low, lowValid) : 0;
+            std::size_t at = n, m = 0;
+            while (at <= static_cast<std::size_t>(kHoldLimit) && available(at + 1) && p_[at] == '\\') {
+                m = escapeAt(at, low, lowValid);
+                if (m == 0 || lowValid) break;
+                at += m;
+            }
             if (lowValid && low >= 0xdc00 && low <= 0xdfff) {
                 c_ = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-                length_ = static_cast<unsigned>(n + m);
+                length_ = static_cast<unsigned>(at + m);
                 afterBackslash_ = false;
             }
         }

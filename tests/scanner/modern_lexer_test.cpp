@@ -103,6 +103,8 @@ const Case cases[] = {
      "i{int\xe2\x82\xac} i{x} t{int}\xc2\xab"},                    // currency signs are letters, quotation marks not
     {"in\xe2\x80\x8bt in\x01t", "t{in\xe2\x80\x8bt} t{in\x01t}"},  // ignorable characters are left out
     {"int\\uD835\\uDC00 int\xf0\x9d\x90\x80", "i{int\\uD835\\uDC00} i{int\xf0\x9d\x90\x80}"},
+    // Broken escapes between the halves of an escaped pair are passed over with them.
+    {"x\\uD835\\u\\uu1\\uDC00 \\uD835\\u\\u0031", "i{x\\uD835\\u\\uu1\\uDC00} \\uD835\\un{\\u0031}"},
     {"int\xff int\xc3", "t{int}\xff t{int}\xc3"},  // bytes that are no UTF-8
     // Annotations: "@" and a name that is no keyword, qualified or not, written without gaps.
     {"@Override void f() {}", "a{@Override} t{void} i{f}() {}"},
@@ -418,6 +420,12 @@ TEST(ModernLexer, LookAheadBeyondItsLimitIsTakenAsFailed) {
     EXPECT_EQ(render("0" + nines + " x"), "n{0" + nines + "} i{x}");  // one number
     EXPECT_EQ(render("0" + nines.substr(0, 1000) + " x"), "n{0}n{" + nines.substr(0, 1000) + "} i{x}");
     EXPECT_EQ(render("0" + nines + ".5 x"), "n{0" + nines + ".5} i{x}");  // as the compiler
+    std::string broken;
+    for (int i = 0; i < 35 * 1024; ++i) broken += "\\u";
+    const std::string pair = "x\\uD835" + broken + "\\uDC00";
+    EXPECT_EQ(render(pair), "i{x}" + pair.substr(1));  // no pair
+    const std::string shortPair = "x\\uD835" + broken.substr(0, 2000) + "\\uDC00";
+    EXPECT_EQ(render(shortPair), "i{" + shortPair + "}");
 }
 
 // The render without identifier spans: what a consumer that does not want them sees.
