@@ -89,6 +89,16 @@ bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp
     return true;
 }
 
+bool readRest(int fd, std::string& bytes) {
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
 bool SiteFiles::stamp(const std::string& path, FileStamp& stamp) const {
     struct stat st;
     if (::lstat(full(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -102,16 +112,7 @@ bool SiteFiles::read(const std::string& path, std::string& bytes) const {
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bytes.clear();
-    char block[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    ok = ok && readRest(fd, bytes);
     ::close(fd);
     return ok;
 }

@@ -18,6 +18,9 @@ struct FileStamp {
     bool operator==(const FileStamp& o) const { return size == o.size && timeNs == o.timeNs; }
 };
 
+/// Appends what is left to read of `fd` to `bytes`; false on a read error (errno set).
+bool readRest(int fd, std::string& bytes);
+
 class SiteFiles {
 public:
     /// `outdir`: an existing folder (as the user named it).

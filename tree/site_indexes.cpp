@@ -102,17 +102,6 @@ void folderListing(std::string& out, const std::string& page, const Folder& fold
 
 }  // namespace
 
-const char* kindWord(TypeKind kind) {
-    switch (kind) {
-        case TypeKind::classType: return "class";
-        case TypeKind::interfaceType: return "interface";
-        case TypeKind::enumType: return "enum";
-        case TypeKind::recordType: return "record";
-        case TypeKind::annotationType: return "annotation";
-    }
-    return "class";
-}
-
 std::string packagePagePath(const std::string& package) {
     // "unnamed-package" cannot be the name of a package.
     return "packages/" + (package.empty() ? std::string("unnamed-package") : package) + ".html";

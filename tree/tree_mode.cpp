@@ -92,16 +92,7 @@ bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = n
     if (ok && stamp != nullptr) *stamp = sourceStamp(st);
     bytes.clear();
     if (ok && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char block[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    ok = ok && readRest(fd, bytes);
     ::close(fd);
     return ok;
 }
