@@ -176,6 +176,31 @@ def case_names_become_escaped_links(binary, tmp):
     return problems
 
 
+def case_package_pages_beside_a_packages_folder(binary, tmp):
+    """A source folder named like the package pages' folder: no page takes another's name."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "site")
+    sources = {"packages/a.java": "package a.java;\nclass InA {}\n",
+               "packages/Idx.java": "package index;\nclass InIndex {}\n",
+               "packages/B.java": "package b;\nclass InB {}\n"}
+    for rel, text in sources.items():
+        write(os.path.join(src, rel), text)
+    run(binary, src, out)
+    problems = check_site(out)
+    for rel, text in sources.items():
+        page = open(os.path.join(out, rel + ".html"), encoding="utf-8").read()
+        if "<pre" not in page:
+            problems.append("%s.html is not the page of its source" % rel)
+    top = open(os.path.join(out, "index.html"), encoding="utf-8").read()
+    folder = open(os.path.join(out, "packages", "index.html"), encoding="utf-8").read()
+    for rel in sources:
+        if os.path.basename(rel) + ".html" not in folder:
+            problems.append("the folder index packages/index.html does not list %s" % rel)
+    for name in ("InA", "InIndex", "InB"):
+        if name not in top:
+            problems.append("the top index does not list %s" % name)
+    return problems
+
+
 def case_output_inside_source_not_walked(binary, tmp):
     src = os.path.join(tmp, "src")
     out = os.path.join(src, "site")
