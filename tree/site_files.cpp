@@ -107,7 +107,7 @@ bool SiteFiles::stamp(const std::string& path, FileStamp& stamp) const {
 }
 
 bool SiteFiles::read(const std::string& path, std::string& bytes) const {
-    int fd = ::open(full(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(full(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -85,7 +85,8 @@ FileStamp sourceStamp(const struct stat& st) {
 }
 
 bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = nullptr) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocked by a FIFO put in a file's place after the walk: it is then no regular file.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
