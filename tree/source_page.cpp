@@ -136,6 +136,11 @@ const std::string& renderSourcePage(const PageFrame& frame, const std::string& p
     ThreadStream& ts = threadStream();
     std::string& out = ts.collected;
     out.clear();
+    // Room for the whole page at once: a page grown by doubling holds its old and new
+    // buffers at the same time, and a page with a long foot (the uses of String) takes
+    // tens of MB. The estimate may run over; what is never written is never touched.
+    out.reserve(frame.headToTitle.size() + frame.headFromTitle.size() + frame.foot.size() + 3 * size +
+                64 * links.size() + footer.size() + 4096);
     out += frame.headToTitle;
     appendEscaped(out, path);
     out += frame.headFromTitle;

@@ -85,7 +85,8 @@ FileStamp sourceStamp(const struct stat& st) {
 }
 
 bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = nullptr) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a source replaced by a named pipe since the walk is refused, not waited on.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -368,8 +369,8 @@ void TreeRun::mergeTable() {
 // Each file's links, and from them where each declared type is used.
 void TreeRun::link() {
     TreeIndex index(table_);
-    // The index keeps what resolving needs; the pages and indexes need only the rows'
-    // names, kinds and places.
+    // The index has resolved what it needed of these; the pages and indexes need only
+    // the rows' names, kinds and places.
     for (Declaration& row : table_.rows) {
         std::vector<std::string>().swap(row.supertypes);
         std::vector<std::string>().swap(row.fields);
@@ -461,6 +462,11 @@ std::string TreeRun::usedIn(std::size_t i) const {
     const std::vector<std::uint32_t>& rows = rowsOfFile_[i];
     if (rows.empty()) return out;
     const std::string page = files_[i].path + ".html";
+    // At once, as the page is (see renderSourcePage): a use takes about a link, a line
+    // number and a file's relative URL.
+    std::size_t uses = 0;
+    for (std::uint32_t r : rows) uses += usesFrom_[r + 1] - usesFrom_[r];
+    out.reserve(128 * (uses + rows.size()) + 128);
     out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
     for (std::uint32_t r : rows) {
         const Declaration& row = table_.rows[r];
@@ -560,7 +566,8 @@ void TreeRun::renderPages() {
             }
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
-            LargeFileTurn turn(bytes.size());
+            // A long list of uses makes a large page of a small source.
+            LargeFileTurn turn(bytes.size() + footer.size());
             std::vector<ModernLink> links = pageLinks(pagePath, file, bytes.size());
             releaseLinks(file);
             const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
@@ -656,9 +663,11 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
     HashBuilder settings;
     settings.add(kSiteRevision);
     settings.add(frame_.hash);
-    // The program itself: another build may write other bytes for the same source.
-    std::string program;
-    if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    {
+        // The program itself: another build may write other bytes for the same source.
+        std::string program;
+        if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    }
     settings_ = settings.value();
 
     walk(outDev, outIno);
