@@ -218,6 +218,20 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// The order to take n files of the walk in with `threads` threads. Files of one folder
+// are neighbours in the walk; taken in that order, every thread would write its page
+// into the same folder at once, and they would wait on that folder's lock in the kernel.
+// Taken from `threads` stretches of the walk in turn, they mostly write into different
+// folders.
+std::vector<std::uint32_t> spreadOrder(std::size_t n, unsigned threads) {
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::size_t stretch = (n + threads - 1) / std::max(1u, threads);
+    for (std::size_t at = 0; at < stretch; ++at)
+        for (std::size_t from = at; from < n; from += stretch) order.push_back(static_cast<std::uint32_t>(from));
+    return order;
+}
+
 // One run, stage by stage: walk, summaries (parallel), the merged table, links (parallel),
 // where each type is used, pages (parallel), indexes, removals, the manifest.
 class TreeRun {
@@ -533,9 +547,11 @@ std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const So
 // A page is made again only when something it is made from changed, and written only
 // when its bytes changed.
 void TreeRun::renderPages() {
+    std::vector<std::uint32_t> order = spreadOrder(files_.size(), threads_);
     runTasks(
         files_.size(), threads_,
-        [&](std::size_t i) {
+        [&](std::size_t task) {
+            std::size_t i = order[task];
             SourceFile& file = files_[i];
             if (!file.readable) return;
             const std::string pagePath = file.path + ".html";
