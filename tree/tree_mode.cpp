@@ -621,10 +621,13 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     FileStamp now;
     if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
         now == before->second.stamp) {
+        std::lock_guard<std::mutex> lock(nextMutex_);
         next_.entries[path] = before->second;
         return;
     }
-    if (!site_.write(path, bytes, entry.stamp)) {
+    bool ok = site_.write(path, bytes, entry.stamp);
+    std::lock_guard<std::mutex> lock(nextMutex_);
+    if (!ok) {
         writeErrors_.push_back(path);
         return;
     }
@@ -632,7 +635,8 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     next_.entries[path] = entry;
 }
 
-// The indexes, one file at a time.
+// The indexes: made one after the other, written side by side (a tree of many folders
+// has thousands).
 void TreeRun::writeIndexes() {
     std::vector<SiteSource> sources;
     std::vector<std::vector<std::uint32_t>> rows;
@@ -641,8 +645,16 @@ void TreeRun::writeIndexes() {
         sources.push_back({files_[i].path, files_[i].package});
         rows.push_back(std::move(rowsOfFile_[i]));
     }
+    std::vector<std::pair<std::string, std::string>> made;
     buildIndexes(frame_, sources, table_, rows,
-                 [this](const std::string& path, const std::string& bytes) { putSiteFile(path, bytes); });
+                 [&made](const std::string& path, const std::string& bytes) { made.emplace_back(path, bytes); });
+    runTasks(
+        made.size(), threads_,
+        [&](std::size_t i) {
+            putSiteFile(made[i].first, made[i].second);
+            std::string().swap(made[i].second);
+        },
+        nullptr);
 }
 
 // What an earlier run wrote and this one did not is removed, unless it is no longer what
