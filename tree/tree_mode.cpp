@@ -245,7 +245,8 @@ private:
     void summarize();
     void mergeTable();
     void link();
-    std::string usedIn(std::size_t i) const;
+    std::uint64_t usedInKey(std::size_t i) const;
+    void appendUsedIn(std::size_t i, std::string& out) const;
     std::string usedInId(std::size_t i, std::uint32_t row) const;
     std::vector<ModernLink> pageLinks(const std::string& pagePath, const SourceFile& file, std::size_t size) const;
     void renderPages();
@@ -471,16 +472,27 @@ std::string TreeRun::usedInId(std::size_t i, std::uint32_t row) const {
 }
 
 // The foot of a page: where each type the file declares is used, file by file.
-std::string TreeRun::usedIn(std::size_t i) const {
-    std::string out;
+// What the foot of page i is made from, hashed: its types' names and kinds and the file
+// and line of every use. The foot of String lists the whole JDK (11 MB); it is made only
+// when the page is, in the page's own buffer.
+std::uint64_t TreeRun::usedInKey(std::size_t i) const {
+    HashBuilder hash;
+    for (std::uint32_t r : rowsOfFile_[i]) {
+        hash.add(table_.rows[r].name);
+        hash.add(static_cast<std::uint64_t>(table_.rows[r].kind));
+        hash.add(usesFrom_[r + 1] - usesFrom_[r]);
+        for (auto it = usedAt_.begin() + usesFrom_[r]; it != usedAt_.begin() + usesFrom_[r + 1]; ++it) {
+            hash.add(files_[it->file].path);
+            hash.add(it->line);
+        }
+    }
+    return hash.value();
+}
+
+void TreeRun::appendUsedIn(std::size_t i, std::string& out) const {
     const std::vector<std::uint32_t>& rows = rowsOfFile_[i];
-    if (rows.empty()) return out;
+    if (rows.empty()) return;
     const std::string page = files_[i].path + ".html";
-    // At once, as the page is (see renderSourcePage): a use takes about a link, a line
-    // number and a file's relative URL.
-    std::size_t uses = 0;
-    for (std::uint32_t r : rows) uses += usesFrom_[r + 1] - usesFrom_[r];
-    out.reserve(128 * (uses + rows.size()) + 128);
     out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
     for (std::uint32_t r : rows) {
         const Declaration& row = table_.rows[r];
@@ -514,7 +526,6 @@ std::string TreeRun::usedIn(std::size_t i) const {
         out += "</ul>\n";
     }
     out += "</section>\n";
-    return out;
 }
 
 // The links of a page, in order: each use of a declared type to its declaration, and
@@ -555,12 +566,11 @@ void TreeRun::renderPages() {
             SourceFile& file = files_[i];
             if (!file.readable) return;
             const std::string pagePath = file.path + ".html";
-            std::string footer = usedIn(i);
             HashBuilder keyHash;
             keyHash.add(settings_);
             keyHash.add(file.hash);
             keyHash.add(file.linkHash);
-            keyHash.add(footer);
+            keyHash.add(usedInKey(i));
             ManifestEntry entry;
             entry.page = true;
             entry.key = keyHash.value();
@@ -582,11 +592,16 @@ void TreeRun::renderPages() {
             }
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
-            // A long list of uses makes a large page of a small source.
-            LargeFileTurn turn(bytes.size() + footer.size());
+            // A long list of uses makes a large page of a small source: a use takes
+            // about a link, a line number and a file's relative URL.
+            std::size_t uses = 0;
+            for (std::uint32_t r : rowsOfFile_[i]) uses += usesFrom_[r + 1] - usesFrom_[r];
+            std::size_t footSize = 128 * (uses + rowsOfFile_[i].size());
+            LargeFileTurn turn(bytes.size() + footSize);
             std::vector<ModernLink> links = pageLinks(pagePath, file, bytes.size());
             releaseLinks(file);
-            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
+            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footSize,
+                                                       [&](std::string& out) { appendUsedIn(i, out); });
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
             bool ok = same || site_.write(pagePath, page, entry.stamp);
