@@ -40,7 +40,7 @@ std::string SiteFiles::full(std::string_view path) const {
 
 std::string SiteFiles::displayName(std::string_view path) const { return full(path); }
 
-bool SiteFiles::ensureFolder(std::string_view folder) {
+bool SiteFiles::realFolder(std::string_view folder, bool create) {
     if (folder.empty()) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (folders_.count(std::string(folder)) != 0) return true;
@@ -52,7 +52,7 @@ bool SiteFiles::ensureFolder(std::string_view folder) {
         std::string name = full(part);
         struct stat st;
         if (::lstat(name.c_str(), &st) != 0) {
-            if (errno != ENOENT || (::mkdir(name.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+            if (!create || errno != ENOENT || (::mkdir(name.c_str(), 0777) != 0 && errno != EEXIST)) return false;
             if (::lstat(name.c_str(), &st) != 0) return false;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -65,7 +65,7 @@ bool SiteFiles::ensureFolder(std::string_view folder) {
 }
 
 bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp& stamp) {
-    if (!ensureFolder(folderOf(path))) return false;
+    if (!realFolder(folderOf(path), true)) return false;
     std::string target = full(path);
     std::string_view name = lastPart(path);
     std::string temporary = target.substr(0, target.size() - name.size());
@@ -118,6 +118,9 @@ bool SiteFiles::read(const std::string& path, std::string& bytes) const {
 }
 
 bool SiteFiles::remove(const std::string& path) {
+    // A folder of the site replaced by a link since it was written leads out of OUTDIR:
+    // what is there is not the site's to remove.
+    if (!realFolder(folderOf(path), false)) return false;
     struct stat st;
     std::string name = full(path);
     if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(name.c_str()) != 0) return false;

@@ -42,7 +42,9 @@ public:
     std::string displayName(std::string_view path) const;
 
 private:
-    bool ensureFolder(std::string_view folder);
+    /// Whether `folder` and each folder above it up to OUTDIR is a real folder, not a
+    /// symbolic link; with `create`, the missing ones are made.
+    bool realFolder(std::string_view folder, bool create);
     std::string full(std::string_view path) const;
 
     std::string outdir_;

@@ -85,8 +85,8 @@ FileStamp sourceStamp(const struct stat& st) {
 }
 
 bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = nullptr) {
-    // Not blocked by a FIFO put in a file's place after the walk: it is then no regular file.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Not blocking: a source replaced by a named pipe since the walk is refused, not waited on.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -209,6 +209,20 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// The order to take n files of the walk in with `threads` threads. Files of one folder
+// are neighbours in the walk; taken in that order, every thread would write its page
+// into the same folder at once, and they would wait on that folder's lock in the kernel.
+// Taken from `threads` stretches of the walk in turn, they mostly write into different
+// folders.
+std::vector<std::uint32_t> spreadOrder(std::size_t n, unsigned threads) {
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::size_t stretch = (n + threads - 1) / std::max(1u, threads);
+    for (std::size_t at = 0; at < stretch; ++at)
+        for (std::size_t from = at; from < n; from += stretch) order.push_back(static_cast<std::uint32_t>(from));
+    return order;
+}
+
 // One run, stage by stage: walk, summaries (parallel), the merged table, links (parallel),
 // where each type is used, pages (parallel), indexes, removals, the manifest.
 class TreeRun {
@@ -222,7 +236,8 @@ private:
     void summarize();
     void mergeTable();
     void link();
-    std::string usedIn(std::size_t i) const;
+    std::uint64_t usedInKey(std::size_t i) const;
+    void appendUsedIn(std::size_t i, std::string& out) const;
     std::string usedInId(std::size_t i, std::uint32_t row) const;
     std::vector<ModernLink> pageLinks(const std::string& pagePath, const SourceFile& file, std::size_t size) const;
     void renderPages();
@@ -360,8 +375,8 @@ void TreeRun::mergeTable() {
 // Each file's links, and from them where each declared type is used.
 void TreeRun::link() {
     TreeIndex index(table_);
-    // The index keeps what resolving needs; the pages and indexes need only the rows'
-    // names, kinds and places.
+    // The index has resolved what it needed of these; the pages and indexes need only
+    // the rows' names, kinds and places.
     for (Declaration& row : table_.rows) {
         std::vector<std::string>().swap(row.supertypes);
         std::vector<std::string>().swap(row.fields);
@@ -448,10 +463,26 @@ std::string TreeRun::usedInId(std::size_t i, std::uint32_t row) const {
 }
 
 // The foot of a page: where each type the file declares is used, file by file.
-std::string TreeRun::usedIn(std::size_t i) const {
-    std::string out;
+// What the foot of page i is made from, hashed: its types' names and kinds and the file
+// and line of every use. The foot of String lists the whole JDK (11 MB); it is made only
+// when the page is, in the page's own buffer.
+std::uint64_t TreeRun::usedInKey(std::size_t i) const {
+    HashBuilder hash;
+    for (std::uint32_t r : rowsOfFile_[i]) {
+        hash.add(table_.rows[r].name);
+        hash.add(static_cast<std::uint64_t>(table_.rows[r].kind));
+        hash.add(usesFrom_[r + 1] - usesFrom_[r]);
+        for (auto it = usedAt_.begin() + usesFrom_[r]; it != usedAt_.begin() + usesFrom_[r + 1]; ++it) {
+            hash.add(files_[it->file].path);
+            hash.add(it->line);
+        }
+    }
+    return hash.value();
+}
+
+void TreeRun::appendUsedIn(std::size_t i, std::string& out) const {
     const std::vector<std::uint32_t>& rows = rowsOfFile_[i];
-    if (rows.empty()) return out;
+    if (rows.empty()) return;
     const std::string page = files_[i].path + ".html";
     out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
     for (std::uint32_t r : rows) {
@@ -486,7 +517,6 @@ std::string TreeRun::usedIn(std::size_t i) const {
         out += "</ul>\n";
     }
     out += "</section>\n";
-    return out;
 }
 
 // The links of a page, in order: each use of a declared type to its declaration, and
@@ -519,18 +549,19 @@ std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const So
 // A page is made again only when something it is made from changed, and written only
 // when its bytes changed.
 void TreeRun::renderPages() {
+    std::vector<std::uint32_t> order = spreadOrder(files_.size(), threads_);
     runTasks(
         files_.size(), threads_,
-        [&](std::size_t i) {
+        [&](std::size_t task) {
+            std::size_t i = order[task];
             SourceFile& file = files_[i];
             if (!file.readable) return;
             const std::string pagePath = file.path + ".html";
-            std::string footer = usedIn(i);
             HashBuilder keyHash;
             keyHash.add(settings_);
             keyHash.add(file.hash);
             keyHash.add(file.linkHash);
-            keyHash.add(footer);
+            keyHash.add(usedInKey(i));
             ManifestEntry entry;
             entry.page = true;
             entry.key = keyHash.value();
@@ -552,10 +583,16 @@ void TreeRun::renderPages() {
             }
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
-            LargeFileTurn turn(bytes.size());
+            // A long list of uses makes a large page of a small source: a use takes
+            // about a link, a line number and a file's relative URL.
+            std::size_t uses = 0;
+            for (std::uint32_t r : rowsOfFile_[i]) uses += usesFrom_[r + 1] - usesFrom_[r];
+            std::size_t footSize = 128 * (uses + rowsOfFile_[i].size());
+            LargeFileTurn turn(bytes.size() + footSize);
             std::vector<ModernLink> links = pageLinks(pagePath, file, bytes.size());
             releaseLinks(file);
-            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
+            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footSize,
+                                                       [&](std::string& out) { appendUsedIn(i, out); });
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
             bool ok = same || site_.write(pagePath, page, entry.stamp);
@@ -590,10 +627,13 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     FileStamp now;
     if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
         now == before->second.stamp) {
+        std::lock_guard<std::mutex> lock(nextMutex_);
         next_.entries[path] = before->second;
         return;
     }
-    if (!site_.write(path, bytes, entry.stamp)) {
+    bool ok = site_.write(path, bytes, entry.stamp);
+    std::lock_guard<std::mutex> lock(nextMutex_);
+    if (!ok) {
         writeErrors_.push_back(path);
         return;
     }
@@ -601,7 +641,8 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     next_.entries[path] = entry;
 }
 
-// The indexes, one file at a time.
+// The indexes: made one after the other, written side by side (a tree of many folders
+// has thousands).
 void TreeRun::writeIndexes() {
     std::vector<SiteSource> sources;
     std::vector<std::vector<std::uint32_t>> rows;
@@ -610,8 +651,16 @@ void TreeRun::writeIndexes() {
         sources.push_back({files_[i].path, files_[i].package});
         rows.push_back(std::move(rowsOfFile_[i]));
     }
+    std::vector<std::pair<std::string, std::string>> made;
     buildIndexes(frame_, sources, table_, rows,
-                 [this](const std::string& path, const std::string& bytes) { putSiteFile(path, bytes); });
+                 [&made](const std::string& path, const std::string& bytes) { made.emplace_back(path, bytes); });
+    runTasks(
+        made.size(), threads_,
+        [&](std::size_t i) {
+            putSiteFile(made[i].first, made[i].second);
+            std::string().swap(made[i].second);
+        },
+        nullptr);
 }
 
 // What an earlier run wrote and this one did not is removed, unless it is no longer what
@@ -648,9 +697,11 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
     HashBuilder settings;
     settings.add(kSiteRevision);
     settings.add(frame_.hash);
-    // The program itself: another build may write other bytes for the same source.
-    std::string program;
-    if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    {
+        // The program itself: another build may write other bytes for the same source.
+        std::string program;
+        if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    }
     settings_ = settings.value();
 
     walk(outDev, outIno);

@@ -6,8 +6,9 @@ looks at what it left:
 
   * safety: odd file names become working, escaped links; OUTDIR inside SRCDIR is not
     walked; a symbolic link to a folder is not followed; a symbolic link inside OUTDIR
-    is not written through; nothing in SRCDIR changes; a file that cannot be read or a
-    page that cannot be written is named, the rest is still done, status 1;
+    is neither written nor removed through; nothing in SRCDIR changes; a file that
+    cannot be read (a link to nowhere too) or a page that cannot be written is named,
+    the rest is still done, status 1;
   * incremental runs: an unchanged tree rewrites nothing; after a change exactly the
     files whose bytes change are rewritten and the site equals a fresh run; the pages of
     deleted sources go, files the mode did not write stay;
@@ -259,6 +260,46 @@ def case_link_in_output_not_written_through(binary, tmp):
         problems.append("the page not written is not named: %r" % stderr)
     if not os.path.isfile(os.path.join(out, "B.java.html")):
         problems.append("the other page was not written")
+    return problems
+
+
+def case_removal_not_through_a_link(binary, tmp):
+    """A folder of the site moved away and replaced by a link: the pages of deleted
+    sources that now lie outside OUTDIR stay where they are."""
+    src, out, away = (os.path.join(tmp, d) for d in ("src", "out", "away"))
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    write(os.path.join(src, "gone", "G.java"), "package gone;\nclass G {}\n")
+    run(binary, src, out)
+    os.rename(os.path.join(out, "gone"), away)
+    os.symlink(away, os.path.join(out, "gone"))
+    before = files_of(away)
+    os.remove(os.path.join(src, "gone", "G.java"))
+    run(binary, src, out)
+    if files_of(away) != before:
+        return ["removed through a link in OUTDIR: %s left of %s" % (sorted(files_of(away)), sorted(before))]
+    return []
+
+
+def case_source_link_to_nowhere(binary, tmp):
+    """A source that is a link leading nowhere cannot be read: named, status 1, and the
+    page an earlier run made of it is kept."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "A.java"), "class A {}\n")
+    write(os.path.join(src, "B.java"), "class B {}\n")
+    run(binary, src, out)
+    page = files_of(out)["B.java.html"]
+    os.remove(os.path.join(src, "B.java"))
+    os.symlink("nowhere", os.path.join(src, "B.java"))
+    os.symlink("nowhere", os.path.join(src, "C.java"))
+    _, _, stderr = run(binary, src, out, expect=1)
+    problems = []
+    for name in ("B.java", "C.java"):
+        if ("Error opening %s/%s\n" % (src, name)).encode() not in stderr:
+            problems.append("%s is not named: %r" % (name, stderr))
+    if files_of(out).get("B.java.html") != page:
+        problems.append("the page of the source that cannot be read is not kept")
+    if "A.java.html" not in files_of(out):
+        problems.append("the readable file has no page")
     return problems
 
 
