@@ -253,6 +253,12 @@ private:
         std::vector<StoredLink>().swap(file.links);
         std::vector<StoredLink>().swap(file.declared);
     }
+    // A file no earlier run wrote is someone else's and is never written over; when it
+    // holds these very bytes already (a site whose manifest was lost), it is taken as is.
+    bool holdsAlready(const std::string& path, const std::string& bytes) const {
+        std::string there;
+        return site_.read(path, there) && there == bytes;
+    }
     void removeStale();
     void finish();
     void fail(const char* what, const std::string& name) {
@@ -278,7 +284,7 @@ private:
     std::vector<UseSite> usedAt_;
     std::size_t written_ = 0, removed_ = 0;
     std::uint64_t links_ = 0;
-    std::vector<std::string> writeErrors_;
+    std::vector<std::string> writeErrors_, keptFiles_;
     std::unique_ptr<Progress> progress_;
 };
 
@@ -595,6 +601,11 @@ void TreeRun::renderPages() {
                                                        [&](std::string& out) { appendUsedIn(i, out); });
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
+            if (!known && present && !(same = holdsAlready(pagePath, page))) {
+                std::lock_guard<std::mutex> lock(nextMutex_);
+                keptFiles_.push_back(pagePath);
+                return;
+            }
             bool ok = same || site_.write(pagePath, page, entry.stamp);
             if (same) entry.stamp = now;
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
@@ -629,6 +640,16 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
         now == before->second.stamp) {
         std::lock_guard<std::mutex> lock(nextMutex_);
         next_.entries[path] = before->second;
+        return;
+    }
+    if (before == old_.entries.end() && site_.stamp(path, now)) {
+        std::lock_guard<std::mutex> lock(nextMutex_);
+        if (holdsAlready(path, bytes)) {
+            entry.stamp = now;
+            next_.entries[path] = entry;
+        } else {
+            keptFiles_.push_back(path);
+        }
         return;
     }
     bool ok = site_.write(path, bytes, entry.stamp);
@@ -680,6 +701,12 @@ void TreeRun::removeStale() {
 void TreeRun::finish() {
     std::sort(writeErrors_.begin(), writeErrors_.end());
     for (const std::string& path : writeErrors_) fail("Error in writing ", site_.displayName(path));
+    std::sort(keptFiles_.begin(), keptFiles_.end());
+    for (const std::string& path : keptFiles_)
+        fail("Not written over, a file -tree did not write: ", site_.displayName(path));
+    // A run that did not do everything makes no claim that the site is up to date (a page
+    // it could not write is in no list): the next run looks at every file again.
+    if (status_ != kExitOk) next_.settings = 0;
     std::string text = formatManifest(next_);
     std::string before;
     FileStamp ignored;

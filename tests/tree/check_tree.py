@@ -319,6 +319,52 @@ def case_page_not_writable(binary, tmp):
     return problems
 
 
+def case_files_of_others_never_written_over(binary, tmp):
+    """Files in OUTDIR that no run of the mode wrote are kept, named, and the status is 1;
+    once they are gone, the next run writes what is missing: a fresh run's site."""
+    src, out, fresh = (os.path.join(tmp, d) for d in ("src", "out", "fresh"))
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    write(os.path.join(src, "p", "B.java"), "package p;\nclass B { A a; }\n")
+    mine = {"index.html": "my own front page\n", "p/A.java.html": "my notes on A\n"}
+    for rel, text in mine.items():
+        write(os.path.join(out, rel), text)
+    _, _, stderr = run(binary, src, out, expect=1)
+    problems = []
+    for rel, text in mine.items():
+        if open(os.path.join(out, rel)).read() != text:
+            problems.append("%s was written over" % rel)
+        if ("Not written over, a file -tree did not write: %s/%s\n" % (out, rel)).encode() not in stderr:
+            problems.append("%s is not named: %r" % (rel, stderr))
+    if not os.path.isfile(os.path.join(out, "p", "B.java.html")):
+        problems.append("the other page was not written")
+    for rel in mine:
+        os.remove(os.path.join(out, rel))
+    run(binary, src, out)
+    run(binary, src, fresh)
+    got, want = files_of(out), files_of(fresh)
+    if sorted(got) != sorted(want):
+        problems.append("files %s, a fresh run has %s" % (sorted(got), sorted(want)))
+    problems += ["%s differs from a fresh run's" % rel for rel in want
+                 if rel != "quillmark-tree.manifest" and got.get(rel) != want[rel]]
+    return problems
+
+
+def case_lost_manifest_takes_the_site_as_is(binary, tmp):
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    run(binary, src, out)
+    os.remove(os.path.join(out, "quillmark-tree.manifest"))
+    times = mtimes(out)
+    written, removed, _ = run(binary, src, out)
+    now = mtimes(out)
+    now.pop("quillmark-tree.manifest", None)
+    problems = []
+    if (written, removed) != (0, 0) or now != times:
+        problems.append("%d written, %d removed; touched: %s" % (written, removed,
+                        sorted(p for p in times if now.get(p) != times[p])))
+    return problems
+
+
 def case_source_not_readable(binary, tmp):
     src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
     write(os.path.join(src, "A.java"), "class A {}\n")
