@@ -182,7 +182,7 @@ def main():
     else:
         files = sum(1 for _d, _s, names in os.walk(src) for n in names if n.endswith(".java"))
     size = sum(os.path.getsize(os.path.join(d, n)) for d, _s, names in os.walk(src) for n in names)
-    nproc = os.cpu_count()
+    nproc = len(os.sched_getaffinity(0))  # what nproc says, so taskset narrows the recipe too
     result = {"files": files, "bytes": size, "cpus": nproc, "load_before": load(), "times": {}}
     commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True, text=True)
     result["commit"] = commit.stdout.strip() or "?"
