@@ -11,16 +11,20 @@ in rounds that alternate the order of the commands (whole processes, wall time):
   xargs-modern  the same with -modern -doc
   cp          cp -r SRC COPY
 
-and the peak memory of the tree mode (/usr/bin/time -v). With --peers it also runs
-javadoc -linksource and GNU GLOBAL's gtags + htags, once each, on one module (java.sql
-by default) beside the tree mode on the same module.
+and the peak memory of the tree mode (/usr/bin/time -v); the unchanged run must say it
+wrote nothing and leave every file's time as it was. With --peers it also runs javadoc
+-linksource and GNU GLOBAL's gtags + htags, once each, beside the tree mode, on the
+whole tree (--module all, the default) or on one module (--module java.sql).
 
 Targets: tree <= 0.5 x xargs, tree <= 3 x cp, tree-again <= 0.2 x tree, peak RSS
 <= 100 MB. The machine is shared: the load average before and after is reported, and
-only ratios measured in the same run mean anything.
+only ratios measured in the same run mean anything. --report FILE writes the figures
+as Markdown; bench/TREE_REPORT.md is the committed one, from
 
-Usage: tree_bench.py [--binary BIN] [--rounds N] [--peers] [--module NAME] [--json FILE]
-                     [--work DIR] [--keep]
+    python3 bench/tree_bench.py --peers --report bench/TREE_REPORT.md
+
+Usage: tree_bench.py [--binary BIN] [--rounds N] [--peers] [--module all|NAME]
+                     [--report FILE] [--json FILE] [--work DIR] [--keep]
 """
 
 import argparse
@@ -43,7 +47,7 @@ from jdk_sources import find_src_zip  # noqa: E402
 
 def load():
     with open("/proc/loadavg") as f:
-        return f.read().split()[0]
+        return " ".join(f.read().split()[:3])
 
 
 def timed(cmd, shell=False, cwd=None):
@@ -65,6 +69,86 @@ def extract(zip_path, into, prefix=""):
     return count
 
 
+def mtimes(root):
+    """Every file under root with its modification time, to see that a run rewrote none."""
+    return {os.path.join(d, n): os.lstat(os.path.join(d, n)).st_mtime_ns
+            for d, _s, names in os.walk(root) for n in names}
+
+
+def timed_peak(cmd, cwd):
+    """Wall time and peak memory of one whole process (with its children)."""
+    with tempfile.NamedTemporaryFile(prefix="qm-time-") as f:
+        started = time.monotonic()
+        proc = subprocess.run(["/usr/bin/time", "-v", "-o", f.name] + cmd, cwd=cwd,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        took = time.monotonic() - started
+        if proc.returncode != 0:
+            raise SystemExit("%s: status %d\n%s" % (cmd, proc.returncode, proc.stderr.decode(errors="replace")[-2000:]))
+        match = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", f.read())
+    return {"seconds": took, "peak_rss_kb": int(match.group(1)) if match else 0}
+
+
+def write_report(path, result, args):
+    med, ratios = result["median"], result["ratios"]
+    rss = result["peak_rss_kb"]
+
+    def verdict(ok):
+        return "met" if ok else "**missed**"
+
+    lines = [
+        "# The tree mode on the JDK's sources",
+        "",
+        "Written by `bench/tree_bench.py%s` on %s UTC: %d CPUs; quillmark at %s." % (
+            " --peers" if args.peers else "", time.strftime("%Y-%m-%d %H:%M", time.gmtime()), result["cpus"],
+            result.get("commit", "?")),
+        "Corpus: every `.java` file of `src.zip` (openjdk-17-source), %d files, %.1f MB. Whole processes, wall "
+        "time, the median of %d rounds that alternate the order of the commands; files in the page cache. "
+        "Load average (1, 5, 15 min) %s before, %s after the rounds, %s at the end; the 1-minute figure "
+        "between %.1f and %.1f as each command started: other work on the machine slows every command, "
+        "so only the ratios of one run mean anything." % (
+            result["files"], result["bytes"] / 1e6, args.rounds, result["load_before"], result["load_after"],
+            result.get("load_end", result["load_after"]), min(result["loads"]), max(result["loads"])),
+        "",
+        "| target | measured | |",
+        "|---|---|---|",
+        "| `-tree` at most 0.5 x the README's `xargs -P%d` recipe | %.2f (%.2f s against %.2f s) | %s |" % (
+            result["cpus"], ratios["tree / xargs"], med["tree"], med["xargs"], verdict(ratios["tree / xargs"] <= 0.5)),
+        "| `-tree` at most 3 x `cp -r` of the tree | %.2f (%.2f s against %.2f s) | %s |" % (
+            ratios["tree / cp"], med["tree"], med["cp"], verdict(ratios["tree / cp"] <= 3)),
+        "| an unchanged second run at most 0.2 x the first, rewriting nothing | %.2f (%.2f s; %d files, "
+        "times unchanged) | %s |" % (ratios["tree-again / tree"], med["tree-again"], result["again_files_checked"],
+                                      verdict(ratios["tree-again / tree"] <= 0.2)),
+        "| peak memory of `-tree` at most 100 MB | %.1f MB | %s |" % (rss / 1024, verdict(rss <= 100 * 1024)),
+        "",
+        "| command | median (s) | rounds (s) |",
+        "|---|---|---|",
+    ]
+    shown = {"tree": "`quillmark SRC OUT -tree`", "tree-again": "the same, unchanged tree",
+             "xargs": "`find \\| xargs -0 -P%d quillmark {} {}.html -doc`" % result["cpus"],
+             "xargs-modern": "the same with `-modern -doc`", "cp": "`cp -r SRC COPY`"}
+    for name in ("tree", "tree-again", "xargs", "xargs-modern", "cp"):
+        lines.append("| %s | %.2f | %s |" % (shown[name], med[name], " ".join("%.2f" % t for t in result["times"][name])))
+    lines.append("")
+    lines.append("Peak memory: maximum resident set size from `/usr/bin/time -v`, one run on a fresh OUT.")
+    if "peers" in result:
+        peers = result["peers"]
+        lines += ["", "## Beside javadoc and GNU GLOBAL", "",
+                  "On %s (%d files), once each, in the same run:" % (
+                      "the same tree" if peers["module"] == "all" else peers["module"], peers["files"]), "",
+                  "| command | wall (s) | x `-tree` | peak memory (MB) | files written |", "|---|---|---|---|---|"]
+        base = peers["runs"]["tree"]["seconds"]
+        for name, p in peers["runs"].items():
+            label = "`quillmark SRC OUT -tree`" if name == "tree" else "`%s`" % name
+            extra = " (%d source pages)" % p["source pages"] if "source pages" in p else ""
+            lines.append("| %s | %.2f | %.1f | %.1f | %d%s |" % (label, p["seconds"], p["seconds"] / base,
+                                                                  p["peak_rss_kb"] / 1024, p["files"], extra))
+        lines += ["", "javadoc runs with `-quiet -Xdoclint:none -linksource --module-source-path` on every module of the tree "
+                  "(its source pages have neither colour nor links); `gtags` then `htags -s -n` run in a copy of "
+                  "the tree."]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def peak_rss_kb(cmd):
     proc = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     match = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
@@ -76,7 +160,8 @@ def main():
     ap.add_argument("--binary", default=os.path.join(REPO, "build", "release", "quillmark"))
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--peers", action="store_true", help="also javadoc -linksource and htags on one module")
-    ap.add_argument("--module", default="java.sql")
+    ap.add_argument("--module", default="all", help="the peers' tree: all (the whole tree) or one module")
+    ap.add_argument("--report", help="write the figures as Markdown there (bench/TREE_REPORT.md is the committed one)")
     ap.add_argument("--json")
     ap.add_argument("--work", help="scratch folder (default: a new one under /tmp)")
     ap.add_argument("--keep", action="store_true")
@@ -97,8 +182,10 @@ def main():
     else:
         files = sum(1 for _d, _s, names in os.walk(src) for n in names if n.endswith(".java"))
     size = sum(os.path.getsize(os.path.join(d, n)) for d, _s, names in os.walk(src) for n in names)
-    nproc = os.cpu_count()
+    nproc = len(os.sched_getaffinity(0))  # what nproc says, so taskset narrows the recipe too
     result = {"files": files, "bytes": size, "cpus": nproc, "load_before": load(), "times": {}}
+    commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True, text=True)
+    result["commit"] = commit.stdout.strip() or "?"
     print("corpus: %d files, %.1f MB, %d CPUs, load %s" % (files, size / 1e6, nproc, result["load_before"]))
 
     out = os.path.join(work, "out")
@@ -112,9 +199,15 @@ def main():
     def run_again():
         if not os.path.isdir(out):
             timed([binary, src, out, "-tree"], cwd=work)
+        before = mtimes(out)
         took, stderr = timed([binary, src, out, "-tree"], cwd=work)
         if b" 0 written, 0 removed" not in stderr:
             raise SystemExit("the unchanged run wrote something: %r" % stderr[-300:])
+        after = mtimes(out)
+        if after != before:
+            changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+            raise SystemExit("the unchanged run touched %d files, first %s" % (len(changed), changed[0]))
+        result["again_files_checked"] = len(after)
         return took
 
     def run_xargs(modern):
@@ -135,6 +228,7 @@ def main():
     for r in range(args.rounds):
         order = commands if r % 2 == 0 else list(reversed(commands))
         for name, fn in order:
+            result.setdefault("loads", []).append(float(load().split()[0]))
             result["times"].setdefault(name, []).append(fn())
     med = {name: statistics.median(v) for name, v in result["times"].items()}
     result["median"] = med
@@ -160,39 +254,49 @@ def main():
 
     if args.peers:
         peers = {}
-        module_src = os.path.join(work, "module")
-        shutil.rmtree(module_src, ignore_errors=True)
-        n = extract(zip_path, module_src, args.module + "/")
-        root = os.path.join(module_src, args.module)
+        if args.module == "all":
+            # The whole tree, as the tree mode had it, the modules side by side.
+            module_src, root = src, src
+            modules = sorted(m for m in os.listdir(src) if os.path.isfile(os.path.join(src, m, "module-info.java")))
+            n = files
+        else:
+            module_src = os.path.join(work, "module")
+            shutil.rmtree(module_src, ignore_errors=True)
+            n = extract(zip_path, module_src, args.module + "/")
+            root = os.path.join(module_src, args.module)
+            modules = [args.module]
         module_out = os.path.join(work, "module-out")
         shutil.rmtree(module_out, ignore_errors=True)
-        peers["tree"] = timed([binary, root, module_out, "-tree"], cwd=work)[0]
+        peers["tree"] = timed_peak([binary, root, module_out, "-tree"], work)
+        peers["tree"]["files"] = sum(len(names) for _d, _s, names in os.walk(module_out))
         if shutil.which("javadoc"):
             jd = os.path.join(work, "javadoc")
             shutil.rmtree(jd, ignore_errors=True)
-            took, _ = timed(["javadoc", "-quiet", "-Xdoclint:none", "-linksource", "-d", jd,
-                             "--module-source-path", module_src, "--module", args.module])
-            peers["javadoc -linksource"] = took
-            peers["javadoc pages"] = sum(1 for _d, _s, names in os.walk(jd) for n in names if n.endswith(".html"))
+            peers["javadoc -linksource"] = timed_peak(
+                ["javadoc", "-J-Xmx8g", "-quiet", "-Xdoclint:none", "-linksource", "-d", jd,
+                 "--module-source-path", module_src, "--module", ",".join(modules)], work)
+            peers["javadoc -linksource"]["files"] = sum(
+                1 for _d, _s, names in os.walk(jd) for n in names if n.endswith(".html"))
+            peers["javadoc -linksource"]["source pages"] = sum(
+                1 for d, _s, names in os.walk(jd) for n in names if n.endswith(".html") and "src-html" in d)
         if shutil.which("gtags") and shutil.which("htags"):
             gl = os.path.join(work, "global")
             shutil.rmtree(gl, ignore_errors=True)
             shutil.copytree(root, gl)
-            started = time.monotonic()
-            subprocess.run(["gtags"], cwd=gl, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(["htags", "-s", "-n"], cwd=gl, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            peers["gtags + htags -s -n"] = time.monotonic() - started
-            peers["htags files"] = sum(len(names) for _d, _s, names in os.walk(os.path.join(gl, "HTML")))
-        result["peers"] = {"module": args.module, "files": n, "seconds": peers}
-        print("peers on %s (%d files), once each (wall s):" % (args.module, n))
-        peers["tree files"] = sum(len(names) for _d, _s, names in os.walk(module_out))
-        for name, took in peers.items():
-            if name.endswith(("files", "pages")):
-                print("  %-22s %7d" % (name, took))
-            else:
-                print("  %-22s %7.2f s  (%.1f x the tree mode)" % (name, took, took / peers["tree"]))
+            peers["gtags + htags -s -n"] = timed_peak(["sh", "-c", "gtags && htags -s -n"], gl)
+            peers["gtags + htags -s -n"]["files"] = sum(
+                len(names) for _d, _s, names in os.walk(os.path.join(gl, "HTML")))
+        result["peers"] = {"module": args.module, "files": n, "runs": peers}
+        print("peers on %s (%d files), once each:" % (args.module, n))
+        for name, p in peers.items():
+            print("  %-22s %7.2f s (%5.1f x the tree mode)  peak %7.1f MB  %d files written" %
+                  (name, p["seconds"], p["seconds"] / peers["tree"]["seconds"], p["peak_rss_kb"] / 1024, p["files"]))
 
+    result["load_end"] = load()
     print("load before %s, after %s" % (result["load_before"], result["load_after"]))
+    if args.report:
+        write_report(args.report, result, args)
+        print("report: %s" % args.report)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(result, f, indent=2)

@@ -394,9 +394,11 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
             if (i + 1 != count && !out.flushLines) {
-                // Something follows on the next line: its prefix goes out with the line end.
+                // Something follows on the next line: its prefix goes out with the line end,
+                // in copies of their own (a prefix may fill the block a copy of three takes).
                 nextNumber();
-                out.writeReadable(Text(text, span.length), Text(line_, lineSize_), Text(text, 0));
+                out.writeReadable(Text(text, span.length));
+                out.writeReadable(Text(line_, lineSize_));
                 return;
             }
             out.writeReadable(Text(text, span.length));

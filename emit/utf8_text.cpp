@@ -91,7 +91,8 @@ const char* Utf8Writer::resume(OutputStream& out, const char* from, const char* 
     }
     // The held bytes are a start of a well-formed sequence, so the step covers all of them.
     if (step.allowed) {
-        out.write(reinterpret_cast<const char*>(joined), step.length);
+        // Never more than `joined` holds; said so that the optimiser's bounds checks see it.
+        out.write(reinterpret_cast<const char*>(joined), step.length < sizeof joined ? step.length : sizeof joined);
     } else {
         out.write(kReplacementReference);
     }

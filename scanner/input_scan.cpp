@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "scanner/parallel_scan.h"
 #include "scanner/stream_scan.h"
 #include "support/exit_status.h"
+#include "support/processors.h"
 #include "support/messages.h"
 #include "support/output_stream.h"
 #include "support/settings.h"
@@ -48,8 +48,7 @@ long runnableThreads() {
 // holds is not known, so a mask of few processors on a busy machine may count some
 // that are taken.
 int idleProcessors() {
-    cpu_set_t cpus;
-    int allowed = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    int allowed = allowedProcessors();
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     if (online < allowed) online = allowed;
     long idle = online - (runnableThreads() - 1);

@@ -8,17 +8,6 @@ namespace {
 
 const char kVersionLine[] = "quillmark-declarations\t1";
 
-const char* kindWord(TypeKind kind) {
-    switch (kind) {
-        case TypeKind::classType: return "class";
-        case TypeKind::interfaceType: return "interface";
-        case TypeKind::enumType: return "enum";
-        case TypeKind::recordType: return "record";
-        case TypeKind::annotationType: return "annotation";
-    }
-    return "class";
-}
-
 bool kindOfWord(const std::string& word, TypeKind& kind) {
     static const TypeKind kinds[] = {TypeKind::classType, TypeKind::interfaceType, TypeKind::enumType,
                                      TypeKind::recordType, TypeKind::annotationType};

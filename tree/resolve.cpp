@@ -180,7 +180,10 @@ using resolution::Ref;
 using resolution::RefKind;
 
 struct TreeIndex::Impl {
-    const DeclarationTable table;
+    // Not a copy: the table of a large tree takes tens of MB. Its supertypes, fields and
+    // file contexts are read only here, while the constructor resolves every row's
+    // supertypes; its owner may drop them afterwards.
+    const DeclarationTable& table;
     std::unordered_map<std::string, std::vector<int>> byKey;  // "package\tOuter.Inner" of rows not local
     std::vector<std::map<std::string, int>> members;          // per row: member types, simple name -> row
     std::vector<int> outerOf;                                 // per row: the enclosing row or -1
@@ -221,6 +224,8 @@ struct TreeIndex::Impl {
         supers.resize(rows.size());
         rowState.assign(rows.size(), 0);
         for (std::size_t r = 0; r < rows.size(); ++r) resolveSupers(static_cast<int>(r));
+        // Every row is resolved: nothing reads the contexts again, and they may go.
+        contexts.clear();
     }
 
     /// The one row of a type that is not local, -1 if none or several.

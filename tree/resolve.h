@@ -12,6 +12,9 @@
 /// threads at once.
 class TreeIndex {
 public:
+    /// `table` must outlive the index. Once constructed, the index reads only its rows'
+    /// names, packages, kinds, places and modifiers: their supertypes and fields and the
+    /// table's file contexts may be dropped.
     explicit TreeIndex(const DeclarationTable& table);
     ~TreeIndex();
     TreeIndex(const TreeIndex&) = delete;

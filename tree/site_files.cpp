@@ -40,7 +40,7 @@ std::string SiteFiles::full(std::string_view path) const {
 
 std::string SiteFiles::displayName(std::string_view path) const { return full(path); }
 
-bool SiteFiles::ensureFolder(std::string_view folder) {
+bool SiteFiles::realFolder(std::string_view folder, bool create) {
     if (folder.empty()) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (folders_.count(std::string(folder)) != 0) return true;
@@ -52,7 +52,7 @@ bool SiteFiles::ensureFolder(std::string_view folder) {
         std::string name = full(part);
         struct stat st;
         if (::lstat(name.c_str(), &st) != 0) {
-            if (errno != ENOENT || (::mkdir(name.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+            if (!create || errno != ENOENT || (::mkdir(name.c_str(), 0777) != 0 && errno != EEXIST)) return false;
             if (::lstat(name.c_str(), &st) != 0) return false;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -65,7 +65,7 @@ bool SiteFiles::ensureFolder(std::string_view folder) {
 }
 
 bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp& stamp) {
-    if (!ensureFolder(folderOf(path))) return false;
+    if (!realFolder(folderOf(path), true)) return false;
     std::string target = full(path);
     std::string_view name = lastPart(path);
     std::string temporary = target.substr(0, target.size() - name.size());
@@ -89,6 +89,16 @@ bool SiteFiles::write(const std::string& path, std::string_view bytes, FileStamp
     return true;
 }
 
+bool readRest(int fd, std::string& bytes) {
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
 bool SiteFiles::stamp(const std::string& path, FileStamp& stamp) const {
     struct stat st;
     if (::lstat(full(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -97,26 +107,20 @@ bool SiteFiles::stamp(const std::string& path, FileStamp& stamp) const {
 }
 
 bool SiteFiles::read(const std::string& path, std::string& bytes) const {
-    int fd = ::open(full(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(full(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bytes.clear();
-    char block[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    ok = ok && readRest(fd, bytes);
     ::close(fd);
     return ok;
 }
 
 bool SiteFiles::remove(const std::string& path) {
+    // A folder of the site replaced by a link since it was written leads out of OUTDIR:
+    // what is there is not the site's to remove.
+    if (!realFolder(folderOf(path), false)) return false;
     struct stat st;
     std::string name = full(path);
     if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(name.c_str()) != 0) return false;

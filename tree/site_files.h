@@ -18,6 +18,9 @@ struct FileStamp {
     bool operator==(const FileStamp& o) const { return size == o.size && timeNs == o.timeNs; }
 };
 
+/// Appends what is left to read of `fd` to `bytes`; false on a read error (errno set).
+bool readRest(int fd, std::string& bytes);
+
 class SiteFiles {
 public:
     /// `outdir`: an existing folder (as the user named it).
@@ -39,7 +42,9 @@ public:
     std::string displayName(std::string_view path) const;
 
 private:
-    bool ensureFolder(std::string_view folder);
+    /// Whether `folder` and each folder above it up to OUTDIR is a real folder, not a
+    /// symbolic link; with `create`, the missing ones are made.
+    bool realFolder(std::string_view folder, bool create);
     std::string full(std::string_view path) const;
 
     std::string outdir_;

@@ -102,20 +102,17 @@ void folderListing(std::string& out, const std::string& page, const Folder& fold
 
 }  // namespace
 
-const char* kindWord(TypeKind kind) {
-    switch (kind) {
-        case TypeKind::classType: return "class";
-        case TypeKind::interfaceType: return "interface";
-        case TypeKind::enumType: return "enum";
-        case TypeKind::recordType: return "record";
-        case TypeKind::annotationType: return "annotation";
-    }
-    return "class";
-}
-
 std::string packagePagePath(const std::string& package) {
-    // "unnamed-package" cannot be the name of a package.
-    return "packages/" + (package.empty() ? std::string("unnamed-package") : package) + ".html";
+    // "unnamed-package" cannot be the name of a package. A source folder may be called
+    // "packages" too, and hold index.html and pages named FILE.java.html: a package named
+    // "index", or whose last part is "java", would take one of those names, so it gets a
+    // keyword no package name can hold.
+    std::string name = package.empty() ? std::string("unnamed-package") : package;
+    const std::string java = ".java";
+    if (name == "index" ||
+        (name.size() > java.size() && name.compare(name.size() - java.size(), java.size(), java) == 0))
+        name += ".package";
+    return "packages/" + name + ".html";
 }
 
 void buildIndexes(const PageFrame& frame, const std::vector<SiteSource>& sources, const DeclarationTable& table,

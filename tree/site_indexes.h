@@ -19,9 +19,6 @@ struct SiteSource {
 /// Receives each file: its path relative to OUTDIR and its bytes.
 using SiteFileSink = std::function<void(const std::string& path, const std::string& bytes)>;
 
-/// The word a kind is shown with: "class", "interface", "enum", "record", "annotation".
-const char* kindWord(TypeKind kind);
-
 /// The site path of a package's page.
 std::string packagePagePath(const std::string& package);
 

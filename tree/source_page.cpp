@@ -132,10 +132,16 @@ std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::st
 }
 
 const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                                    const std::vector<ModernLink>& links, const std::string& footer) {
+                                    const std::vector<ModernLink>& links, std::size_t footerSize,
+                                    const std::function<void(std::string&)>& appendFooter) {
     ThreadStream& ts = threadStream();
     std::string& out = ts.collected;
     out.clear();
+    // Room for the whole page at once: a page grown by doubling holds its old and new
+    // buffers at the same time, and a page with a long foot (the uses of String) takes
+    // tens of MB. The estimate may run over; what is never written is never touched.
+    out.reserve(frame.headToTitle.size() + frame.headFromTitle.size() + frame.foot.size() + 3 * size +
+                64 * links.size() + footerSize + 4096);
     out += frame.headToTitle;
     appendEscaped(out, path);
     out += frame.headFromTitle;
@@ -152,7 +158,7 @@ const std::string& renderSourcePage(const PageFrame& frame, const std::string& p
     ts.stream.flush();
     outputStream = before;
 
-    out += footer;
+    appendFooter(out);
     out += frame.foot;
     return out;
 }

@@ -5,6 +5,7 @@
 // href); it decides nothing.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,12 @@ extern const char* const kSiteStyle;
 std::string breadcrumbs(const PageFrame& frame, const std::string& page, std::string_view shown);
 
 /// The whole page of `path` (relative to SRCDIR) from its bytes. `links` sorted by
-/// offset, not overlapping; `footer` is written after the code. The result lives in a
-/// buffer of the calling thread, valid until its next call.
+/// offset, not overlapping; `appendFooter` adds what follows the code, about
+/// `footerSize` bytes, to the page. The result lives in a buffer of the calling thread,
+/// valid until its next call.
 const std::string& renderSourcePage(const PageFrame& frame, const std::string& path, const char* data, std::size_t size,
-                                    const std::vector<ModernLink>& links, const std::string& footer);
+                                    const std::vector<ModernLink>& links, std::size_t footerSize,
+                                    const std::function<void(std::string&)>& appendFooter);
 
 /// Gives back the calling thread's buffers when they grew large (one huge file should
 /// not keep its memory for the rest of the run).

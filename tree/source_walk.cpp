@@ -38,9 +38,10 @@ void walkFolder(const fs::path& folder, const std::string& relative, unsigned lo
                 continue;
             folders.emplace_back(entry.path(), path);
         } else if (isJavaName(name)) {
-            // A link to a file is read through; a link to a folder is not followed.
+            // A link to a file is read through; a link to a folder is not followed. A link
+            // that leads nowhere is a source that cannot be read: its read fails and names it.
             fs::file_status target = fs::is_symlink(own) ? entry.status(statError) : own;
-            if (!statError && fs::is_regular_file(target)) walk.files.push_back(path);
+            if (statError || fs::is_regular_file(target)) walk.files.push_back(path);
         }
     }
     for (const auto& [path, rel] : folders) walkFolder(path, rel, skipDev, skipIno, walk);

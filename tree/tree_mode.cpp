@@ -85,23 +85,15 @@ FileStamp sourceStamp(const struct stat& st) {
 }
 
 bool readWhole(const std::string& name, std::string& bytes, FileStamp* stamp = nullptr) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a source replaced by a named pipe since the walk is refused, not waited on.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && stamp != nullptr) *stamp = sourceStamp(st);
     bytes.clear();
     if (ok && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char block[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    ok = ok && readRest(fd, bytes);
     ::close(fd);
     return ok;
 }
@@ -217,6 +209,20 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// The order to take n files of the walk in with `threads` threads. Files of one folder
+// are neighbours in the walk; taken in that order, every thread would write its page
+// into the same folder at once, and they would wait on that folder's lock in the kernel.
+// Taken from `threads` stretches of the walk in turn, they mostly write into different
+// folders.
+std::vector<std::uint32_t> spreadOrder(std::size_t n, unsigned threads) {
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::size_t stretch = (n + threads - 1) / std::max(1u, threads);
+    for (std::size_t at = 0; at < stretch; ++at)
+        for (std::size_t from = at; from < n; from += stretch) order.push_back(static_cast<std::uint32_t>(from));
+    return order;
+}
+
 // One run, stage by stage: walk, summaries (parallel), the merged table, links (parallel),
 // where each type is used, pages (parallel), indexes, removals, the manifest.
 class TreeRun {
@@ -230,7 +236,8 @@ private:
     void summarize();
     void mergeTable();
     void link();
-    std::string usedIn(std::size_t i) const;
+    std::uint64_t usedInKey(std::size_t i) const;
+    void appendUsedIn(std::size_t i, std::string& out) const;
     std::string usedInId(std::size_t i, std::uint32_t row) const;
     std::vector<ModernLink> pageLinks(const std::string& pagePath, const SourceFile& file, std::size_t size) const;
     void renderPages();
@@ -245,6 +252,12 @@ private:
     static void releaseLinks(SourceFile& file) {
         std::vector<StoredLink>().swap(file.links);
         std::vector<StoredLink>().swap(file.declared);
+    }
+    // A file no earlier run wrote is someone else's and is never written over; when it
+    // holds these very bytes already (a site whose manifest was lost), it is taken as is.
+    bool holdsAlready(const std::string& path, const std::string& bytes) const {
+        std::string there;
+        return site_.read(path, there) && there == bytes;
     }
     void removeStale();
     void finish();
@@ -271,7 +284,7 @@ private:
     std::vector<UseSite> usedAt_;
     std::size_t written_ = 0, removed_ = 0;
     std::uint64_t links_ = 0;
-    std::vector<std::string> writeErrors_;
+    std::vector<std::string> writeErrors_, keptFiles_;
     std::unique_ptr<Progress> progress_;
 };
 
@@ -368,8 +381,8 @@ void TreeRun::mergeTable() {
 // Each file's links, and from them where each declared type is used.
 void TreeRun::link() {
     TreeIndex index(table_);
-    // The index keeps what resolving needs; the pages and indexes need only the rows'
-    // names, kinds and places.
+    // The index has resolved what it needed of these; the pages and indexes need only
+    // the rows' names, kinds and places.
     for (Declaration& row : table_.rows) {
         std::vector<std::string>().swap(row.supertypes);
         std::vector<std::string>().swap(row.fields);
@@ -456,10 +469,26 @@ std::string TreeRun::usedInId(std::size_t i, std::uint32_t row) const {
 }
 
 // The foot of a page: where each type the file declares is used, file by file.
-std::string TreeRun::usedIn(std::size_t i) const {
-    std::string out;
+// What the foot of page i is made from, hashed: its types' names and kinds and the file
+// and line of every use. The foot of String lists the whole JDK (11 MB); it is made only
+// when the page is, in the page's own buffer.
+std::uint64_t TreeRun::usedInKey(std::size_t i) const {
+    HashBuilder hash;
+    for (std::uint32_t r : rowsOfFile_[i]) {
+        hash.add(table_.rows[r].name);
+        hash.add(static_cast<std::uint64_t>(table_.rows[r].kind));
+        hash.add(usesFrom_[r + 1] - usesFrom_[r]);
+        for (auto it = usedAt_.begin() + usesFrom_[r]; it != usedAt_.begin() + usesFrom_[r + 1]; ++it) {
+            hash.add(files_[it->file].path);
+            hash.add(it->line);
+        }
+    }
+    return hash.value();
+}
+
+void TreeRun::appendUsedIn(std::size_t i, std::string& out) const {
     const std::vector<std::uint32_t>& rows = rowsOfFile_[i];
-    if (rows.empty()) return out;
+    if (rows.empty()) return;
     const std::string page = files_[i].path + ".html";
     out += "<section class=\"qm-uses qm-site\" id=\"used-in\">\n<h2>Used in</h2>\n";
     for (std::uint32_t r : rows) {
@@ -494,7 +523,6 @@ std::string TreeRun::usedIn(std::size_t i) const {
         out += "</ul>\n";
     }
     out += "</section>\n";
-    return out;
 }
 
 // The links of a page, in order: each use of a declared type to its declaration, and
@@ -527,18 +555,19 @@ std::vector<ModernLink> TreeRun::pageLinks(const std::string& pagePath, const So
 // A page is made again only when something it is made from changed, and written only
 // when its bytes changed.
 void TreeRun::renderPages() {
+    std::vector<std::uint32_t> order = spreadOrder(files_.size(), threads_);
     runTasks(
         files_.size(), threads_,
-        [&](std::size_t i) {
+        [&](std::size_t task) {
+            std::size_t i = order[task];
             SourceFile& file = files_[i];
             if (!file.readable) return;
             const std::string pagePath = file.path + ".html";
-            std::string footer = usedIn(i);
             HashBuilder keyHash;
             keyHash.add(settings_);
             keyHash.add(file.hash);
             keyHash.add(file.linkHash);
-            keyHash.add(footer);
+            keyHash.add(usedInKey(i));
             ManifestEntry entry;
             entry.page = true;
             entry.key = keyHash.value();
@@ -560,12 +589,23 @@ void TreeRun::renderPages() {
             }
             thread_local std::string bytes;
             if (!readWhole(sourceName(file), bytes)) return;
-            LargeFileTurn turn(bytes.size());
+            // A long list of uses makes a large page of a small source: a use takes
+            // about a link, a line number and a file's relative URL.
+            std::size_t uses = 0;
+            for (std::uint32_t r : rowsOfFile_[i]) uses += usesFrom_[r + 1] - usesFrom_[r];
+            std::size_t footSize = 128 * (uses + rowsOfFile_[i].size());
+            LargeFileTurn turn(bytes.size() + footSize);
             std::vector<ModernLink> links = pageLinks(pagePath, file, bytes.size());
             releaseLinks(file);
-            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footer);
+            const std::string& page = renderSourcePage(frame_, file.path, bytes.data(), bytes.size(), links, footSize,
+                                                       [&](std::string& out) { appendUsedIn(i, out); });
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
+            if (!known && present && !(same = holdsAlready(pagePath, page))) {
+                std::lock_guard<std::mutex> lock(nextMutex_);
+                keptFiles_.push_back(pagePath);
+                return;
+            }
             bool ok = same || site_.write(pagePath, page, entry.stamp);
             if (same) entry.stamp = now;
             if (bytes.capacity() > (1u << 20)) std::string().swap(bytes);
@@ -598,10 +638,23 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     FileStamp now;
     if (before != old_.entries.end() && before->second.bytes == entry.bytes && site_.stamp(path, now) &&
         now == before->second.stamp) {
+        std::lock_guard<std::mutex> lock(nextMutex_);
         next_.entries[path] = before->second;
         return;
     }
-    if (!site_.write(path, bytes, entry.stamp)) {
+    if (before == old_.entries.end() && site_.stamp(path, now)) {
+        std::lock_guard<std::mutex> lock(nextMutex_);
+        if (holdsAlready(path, bytes)) {
+            entry.stamp = now;
+            next_.entries[path] = entry;
+        } else {
+            keptFiles_.push_back(path);
+        }
+        return;
+    }
+    bool ok = site_.write(path, bytes, entry.stamp);
+    std::lock_guard<std::mutex> lock(nextMutex_);
+    if (!ok) {
         writeErrors_.push_back(path);
         return;
     }
@@ -609,7 +662,8 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
     next_.entries[path] = entry;
 }
 
-// The indexes, one file at a time.
+// The indexes: made one after the other, written side by side (a tree of many folders
+// has thousands).
 void TreeRun::writeIndexes() {
     std::vector<SiteSource> sources;
     std::vector<std::vector<std::uint32_t>> rows;
@@ -618,8 +672,16 @@ void TreeRun::writeIndexes() {
         sources.push_back({files_[i].path, files_[i].package});
         rows.push_back(std::move(rowsOfFile_[i]));
     }
+    std::vector<std::pair<std::string, std::string>> made;
     buildIndexes(frame_, sources, table_, rows,
-                 [this](const std::string& path, const std::string& bytes) { putSiteFile(path, bytes); });
+                 [&made](const std::string& path, const std::string& bytes) { made.emplace_back(path, bytes); });
+    runTasks(
+        made.size(), threads_,
+        [&](std::size_t i) {
+            putSiteFile(made[i].first, made[i].second);
+            std::string().swap(made[i].second);
+        },
+        nullptr);
 }
 
 // What an earlier run wrote and this one did not is removed, unless it is no longer what
@@ -639,6 +701,12 @@ void TreeRun::removeStale() {
 void TreeRun::finish() {
     std::sort(writeErrors_.begin(), writeErrors_.end());
     for (const std::string& path : writeErrors_) fail("Error in writing ", site_.displayName(path));
+    std::sort(keptFiles_.begin(), keptFiles_.end());
+    for (const std::string& path : keptFiles_)
+        fail("Not written over, a file -tree did not write: ", site_.displayName(path));
+    // A run that did not do everything makes no claim that the site is up to date (a page
+    // it could not write is in no list): the next run looks at every file again.
+    if (status_ != kExitOk) next_.settings = 0;
     std::string text = formatManifest(next_);
     std::string before;
     FileStamp ignored;
@@ -656,9 +724,11 @@ int TreeRun::run(const fs::path& sourceCanon, unsigned long outDev, unsigned lon
     HashBuilder settings;
     settings.add(kSiteRevision);
     settings.add(frame_.hash);
-    // The program itself: another build may write other bytes for the same source.
-    std::string program;
-    if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    {
+        // The program itself: another build may write other bytes for the same source.
+        std::string program;
+        if (readWhole("/proc/self/exe", program)) settings.add(contentHash(program));
+    }
     settings_ = settings.value();
 
     walk(outDev, outIno);

@@ -8,6 +8,18 @@
 
 enum class TypeKind : unsigned char { classType, interfaceType, enumType, recordType, annotationType };
 
+/// The word a kind is shown and stored with: in the indexes and in the declaration table.
+inline const char* kindWord(TypeKind kind) {
+    switch (kind) {
+        case TypeKind::classType: return "class";
+        case TypeKind::interfaceType: return "interface";
+        case TypeKind::enumType: return "enum";
+        case TypeKind::recordType: return "record";
+        case TypeKind::annotationType: return "annotation";
+    }
+    return "class";
+}
+
 /// Who may see a member type, as written (an interface's members are public).
 enum class Access : unsigned char { publicAccess, protectedAccess, packageAccess, privateAccess };
 

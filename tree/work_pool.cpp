@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/processors.h"
+
 unsigned treeThreads() {
     if (const char* set = std::getenv("QUILLMARK_THREADS")) {
         long n = std::strtol(set, nullptr, 10);
         return n < 1 ? 1u : n > 256 ? 256u : static_cast<unsigned>(n);
     }
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1u : n;
+    return static_cast<unsigned>(allowedProcessors());
 }
 
 void runTasks(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& run,

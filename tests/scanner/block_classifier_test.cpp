@@ -38,12 +38,17 @@ std::vector<Named> vectorClassifiers() {
     return all;
 }
 
+// Block `c` of 256: over all of them, every byte value is at every position.
+void strided(char* block, int c) {
+    for (unsigned i = 0; i < kBlockBytes; ++i) block[i] = static_cast<char>((c + i * 7) & 0xFF);
+}
+
 // Every byte value at every position of a block, in turn.
 TEST(BlockClassifier, ScalarMasksFollowTheDefinition) {
     for (MarkSet set : sets) {
         for (int c = 0; c < 256; ++c) {
             char block[kBlockBytes];
-            for (unsigned i = 0; i < kBlockBytes; ++i) block[i] = static_cast<char>((c + i * 7) & 0xFF);
+            strided(block, c);
             BlockMasks m = classifyBlockScalar(block, set);
             for (unsigned i = 0; i < kBlockBytes; ++i) {
                 unsigned char b = static_cast<unsigned char>(block[i]);
@@ -60,6 +65,20 @@ TEST(BlockClassifier, VectorMasksEqualScalarOnes) {
     std::mt19937 random(20261224);
     std::vector<Named> classifiers = vectorClassifiers();
     if (classifiers.empty()) GTEST_SKIP() << "this build has only the portable classifier";
+    // Every byte value at every position, as for the portable one: random blocks alone
+    // leave a few of them out.
+    for (MarkSet set : sets) {
+        for (int c = 0; c < 256; ++c) {
+            char block[kBlockBytes];
+            strided(block, c);
+            BlockMasks want = classifyBlockScalar(block, set);
+            for (const Named& k : classifiers) {
+                BlockMasks got = k.classify(block, set);
+                ASSERT_EQ(got.word, want.word) << k.name << " first byte " << c;
+                ASSERT_EQ(got.marks, want.marks) << k.name << " first byte " << c << " set " << static_cast<int>(set);
+            }
+        }
+    }
     // Unaligned blocks too: the classifiers load from any address.
     std::vector<char> buffer(kBlockBytes + 32);
     for (int round = 0; round < 20000; ++round) {

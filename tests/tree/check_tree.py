@@ -6,8 +6,9 @@ looks at what it left:
 
   * safety: odd file names become working, escaped links; OUTDIR inside SRCDIR is not
     walked; a symbolic link to a folder is not followed; a symbolic link inside OUTDIR
-    is not written through; nothing in SRCDIR changes; a file that cannot be read or a
-    page that cannot be written is named, the rest is still done, status 1;
+    is neither written nor removed through; nothing in SRCDIR changes; a file that
+    cannot be read (a link to nowhere too) or a page that cannot be written is named,
+    the rest is still done, status 1;
   * incremental runs: an unchanged tree rewrites nothing; after a change exactly the
     files whose bytes change are rewritten and the site equals a fresh run; the pages of
     deleted sources go, files the mode did not write stay;
@@ -176,6 +177,31 @@ def case_names_become_escaped_links(binary, tmp):
     return problems
 
 
+def case_package_pages_beside_a_packages_folder(binary, tmp):
+    """A source folder named like the package pages' folder: no page takes another's name."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "site")
+    sources = {"packages/a.java": "package a.java;\nclass InA {}\n",
+               "packages/Idx.java": "package index;\nclass InIndex {}\n",
+               "packages/B.java": "package b;\nclass InB {}\n"}
+    for rel, text in sources.items():
+        write(os.path.join(src, rel), text)
+    run(binary, src, out)
+    problems = check_site(out)
+    for rel, text in sources.items():
+        page = open(os.path.join(out, rel + ".html"), encoding="utf-8").read()
+        if "<pre" not in page:
+            problems.append("%s.html is not the page of its source" % rel)
+    top = open(os.path.join(out, "index.html"), encoding="utf-8").read()
+    folder = open(os.path.join(out, "packages", "index.html"), encoding="utf-8").read()
+    for rel in sources:
+        if os.path.basename(rel) + ".html" not in folder:
+            problems.append("the folder index packages/index.html does not list %s" % rel)
+    for name in ("InA", "InIndex", "InB"):
+        if name not in top:
+            problems.append("the top index does not list %s" % name)
+    return problems
+
+
 def case_output_inside_source_not_walked(binary, tmp):
     src = os.path.join(tmp, "src")
     out = os.path.join(src, "site")
@@ -237,6 +263,46 @@ def case_link_in_output_not_written_through(binary, tmp):
     return problems
 
 
+def case_removal_not_through_a_link(binary, tmp):
+    """A folder of the site moved away and replaced by a link: the pages of deleted
+    sources that now lie outside OUTDIR stay where they are."""
+    src, out, away = (os.path.join(tmp, d) for d in ("src", "out", "away"))
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    write(os.path.join(src, "gone", "G.java"), "package gone;\nclass G {}\n")
+    run(binary, src, out)
+    os.rename(os.path.join(out, "gone"), away)
+    os.symlink(away, os.path.join(out, "gone"))
+    before = files_of(away)
+    os.remove(os.path.join(src, "gone", "G.java"))
+    run(binary, src, out)
+    if files_of(away) != before:
+        return ["removed through a link in OUTDIR: %s left of %s" % (sorted(files_of(away)), sorted(before))]
+    return []
+
+
+def case_source_link_to_nowhere(binary, tmp):
+    """A source that is a link leading nowhere cannot be read: named, status 1, and the
+    page an earlier run made of it is kept."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "A.java"), "class A {}\n")
+    write(os.path.join(src, "B.java"), "class B {}\n")
+    run(binary, src, out)
+    page = files_of(out)["B.java.html"]
+    os.remove(os.path.join(src, "B.java"))
+    os.symlink("nowhere", os.path.join(src, "B.java"))
+    os.symlink("nowhere", os.path.join(src, "C.java"))
+    _, _, stderr = run(binary, src, out, expect=1)
+    problems = []
+    for name in ("B.java", "C.java"):
+        if ("Error opening %s/%s\n" % (src, name)).encode() not in stderr:
+            problems.append("%s is not named: %r" % (name, stderr))
+    if files_of(out).get("B.java.html") != page:
+        problems.append("the page of the source that cannot be read is not kept")
+    if "A.java.html" not in files_of(out):
+        problems.append("the readable file has no page")
+    return problems
+
+
 def case_page_not_writable(binary, tmp):
     src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
     write(os.path.join(src, "A.java"), "class A {}\n")
@@ -250,6 +316,52 @@ def case_page_not_writable(binary, tmp):
         problems.append("the other page was not written")
     if not os.path.isdir(os.path.join(out, "A.java.html", "in the way")):
         problems.append("what stood in the way is gone")
+    return problems
+
+
+def case_files_of_others_never_written_over(binary, tmp):
+    """Files in OUTDIR that no run of the mode wrote are kept, named, and the status is 1;
+    once they are gone, the next run writes what is missing: a fresh run's site."""
+    src, out, fresh = (os.path.join(tmp, d) for d in ("src", "out", "fresh"))
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    write(os.path.join(src, "p", "B.java"), "package p;\nclass B { A a; }\n")
+    mine = {"index.html": "my own front page\n", "p/A.java.html": "my notes on A\n"}
+    for rel, text in mine.items():
+        write(os.path.join(out, rel), text)
+    _, _, stderr = run(binary, src, out, expect=1)
+    problems = []
+    for rel, text in mine.items():
+        if open(os.path.join(out, rel)).read() != text:
+            problems.append("%s was written over" % rel)
+        if ("Not written over, a file -tree did not write: %s/%s\n" % (out, rel)).encode() not in stderr:
+            problems.append("%s is not named: %r" % (rel, stderr))
+    if not os.path.isfile(os.path.join(out, "p", "B.java.html")):
+        problems.append("the other page was not written")
+    for rel in mine:
+        os.remove(os.path.join(out, rel))
+    run(binary, src, out)
+    run(binary, src, fresh)
+    got, want = files_of(out), files_of(fresh)
+    if sorted(got) != sorted(want):
+        problems.append("files %s, a fresh run has %s" % (sorted(got), sorted(want)))
+    problems += ["%s differs from a fresh run's" % rel for rel in want
+                 if rel != "quillmark-tree.manifest" and got.get(rel) != want[rel]]
+    return problems
+
+
+def case_lost_manifest_takes_the_site_as_is(binary, tmp):
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    run(binary, src, out)
+    os.remove(os.path.join(out, "quillmark-tree.manifest"))
+    times = mtimes(out)
+    written, removed, _ = run(binary, src, out)
+    now = mtimes(out)
+    now.pop("quillmark-tree.manifest", None)
+    problems = []
+    if (written, removed) != (0, 0) or now != times:
+        problems.append("%d written, %d removed; touched: %s" % (written, removed,
+                        sorted(p for p in times if now.get(p) != times[p])))
     return problems
 
 
