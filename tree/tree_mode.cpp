@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -163,20 +164,41 @@ private:
 
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(2) == 1) {}
+    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(2) == 1) {
+        // A terminal that knows no escapes (TERM=dumb, as editors' shells set it, or none
+        // at all) gets blanks over the old line instead of the erase-to-end code.
+        const char* term = std::getenv("TERM");
+        blanks_ = term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+    }
     void show(const char* stage, std::size_t done) {
         if (!shown_) return;
-        std::string line = "\r" + std::string(stage) + " " + std::to_string(done) + " of " + std::to_string(total_) +
-                           " files\x1b[K";
-        message(Text(line.data(), line.size()));
+        std::string line = std::string(stage) + " " + std::to_string(done) + " of " + std::to_string(total_) + " files";
+        message(Text("\r", 1));
+        erase(line);
     }
     void finish() {
-        if (shown_) message("\r\x1b[K");
+        if (!shown_) return;
+        message(Text("\r", 1));
+        erase(std::string());
+        message(Text("\r", 1));
     }
 
 private:
+    void erase(std::string line) {
+        if (!blanks_) {
+            line += "\x1b[K";
+        } else {
+            std::size_t size = line.size();
+            if (line.size() < widest_) line.append(widest_ - line.size(), ' ');
+            widest_ = std::max(widest_, size);
+        }
+        message(Text(line.data(), line.size()));
+    }
+
     std::size_t total_;
     bool shown_;
+    bool blanks_;
+    std::size_t widest_ = 0;
 };
 
 void say(const std::string& line) { messageLine(Text(line.data(), line.size())); }

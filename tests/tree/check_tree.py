@@ -482,35 +482,39 @@ def case_options_change_every_page(binary, tmp):
 
 
 def case_progress_only_on_a_terminal(binary, tmp):
-    """On a terminal one line that updates itself, then the summary; elsewhere the summary only."""
+    """On a terminal one line that updates itself, then the summary; elsewhere the summary
+    only. A terminal without escapes (TERM=dumb) gets blanks instead of the erase code."""
     import pty
     src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
     for i in range(300):
         write(os.path.join(src, "T%d.java" % i), "class T%d {}\n" % i)
-    master, slave = pty.openpty()
-    proc = subprocess.Popen([binary, src, out, "-tree"], cwd=tmp, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=slave, env=e2e_harness.program_env())
-    os.close(slave)
-    seen = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        seen += chunk
-    proc.wait(timeout=TIMEOUT)
-    os.close(master)
     problems = []
-    lines = seen.replace(b"\r\n", b"\n").split(b"\n")
-    if proc.returncode != 0:
-        problems.append("status %d" % proc.returncode)
-    if not re.search(rb"\r\w+ \d+ of 300 files", seen):
-        problems.append("no updating progress line on the terminal: %r" % seen[:300])
-    if not SUMMARY.match(lines[-2].split(b"\r")[-1].replace(b"\x1b[K", b"") + b"\n"):
-        problems.append("the terminal does not end with the summary: %r" % seen[-200:])
-    shutil.rmtree(out)
+    for term in ("xterm", "dumb"):
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([binary, src, out, "-tree"], cwd=tmp, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=slave, env=e2e_harness.program_env(TERM=term))
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        proc.wait(timeout=TIMEOUT)
+        os.close(master)
+        lines = seen.replace(b"\r\n", b"\n").split(b"\n")
+        if proc.returncode != 0:
+            problems.append("TERM=%s: status %d" % (term, proc.returncode))
+        if not re.search(rb"\r\w+ \d+ of 300 files", seen):
+            problems.append("TERM=%s: no updating progress line on the terminal: %r" % (term, seen[:300]))
+        if not SUMMARY.match(lines[-2].split(b"\r")[-1].replace(b"\x1b[K", b"") + b"\n"):
+            problems.append("TERM=%s: the terminal does not end with the summary: %r" % (term, seen[-200:]))
+        if (b"\x1b" in seen) != (term == "xterm"):
+            problems.append("TERM=%s: escapes %s: %r" % (term, "missing" if term == "xterm" else "written", seen[-200:]))
+        shutil.rmtree(out)
     _, _, stderr = run(binary, src, out)
     if stderr.count(b"\n") != 1 or b"\r" in stderr:
         problems.append("more than the summary on a file: %r" % stderr)
