@@ -254,7 +254,7 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     char digits[kMostDigits];
     int n = 0;
     for (std::uint64_t v = number; v != 0; v /= 10) digits[kMostDigits - 1 - n++] = static_cast<char>('0' + v % 10);
-    std::size_t size = 0;
+    std::size_t size = 1;  // after the line feed
     int numbers = 0;
     for (std::size_t i = 0; i < pattern_.size();) {
         if (pattern_.compare(i, 3, "{n}") == 0 && numbers < kMostNumbers) {
@@ -262,15 +262,16 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
             size += static_cast<std::size_t>(n);
             lastDigit_[numbers++] = static_cast<int>(size) - 1;
             i += 3;
-        } else if (size - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
+        } else if (size - 1 - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
             line_[size++] = pattern_[i++];
         } else {
             ++i;
         }
     }
     std::memset(line_ + size, 0, sizeof line_ - size);
-    lineSize_ = size;
+    lineSize_ = size - 1;
     numbers_ = numbers;
+    for (int k = numbers; k < kMostNumbers; ++k) lastDigit_[k] = kNoDigit;
 }
 
 inline void ModernHtmlWriter::nextNumber() {
@@ -278,6 +279,16 @@ inline void ModernHtmlWriter::nextNumber() {
         // One digit more (or the first line): the prefix is laid out again.
         buildLine(lineNumber_);
         nextWider_ = nextWider_ * 10 > nextWider_ ? nextWider_ * 10 : UINT64_MAX;
+        return;
+    }
+    // Nine lines in ten only the last digits change: every slot, one count-up each (the
+    // slots of numbers the pattern lacks count up a byte no prefix holds).
+    static_assert(kMostNumbers == 4, "the count-up below names every slot");
+    if (line_[lastDigit_[0]] != '9') {
+        ++line_[lastDigit_[0]];
+        ++line_[lastDigit_[1]];
+        ++line_[lastDigit_[2]];
+        ++line_[lastDigit_[3]];
         return;
     }
     // Below nextWider_, every carry stops at a digit of the number.
@@ -296,11 +307,11 @@ inline void ModernHtmlWriter::startLine(const char* reopen) {
     static_assert(kPadded >= kSpanTag, "a start tag fits after the longest prefix");
     std::size_t size = lineSize_;
     if (reopen != nullptr) {
-        std::memcpy(line_ + size, reopen, kSpanTag);
+        std::memcpy(line_ + 1 + size, reopen, kSpanTag);
         size += kSpanTag;
         spanOpen_ = true;
     }
-    out_.writeReadable(Text(line_, size));
+    out_.writeReadable(Text(prefix(), size));
     lineStarted_ = true;
 }
 
@@ -395,10 +406,14 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         if (span.kind == TokenKind::lineEnd) {
             if (i + 1 != count && !out.flushLines) {
                 // Something follows on the next line: its prefix goes out with the line end,
-                // in copies of their own (a prefix may fill the block a copy of three takes).
+                // one copy for a line feed, else in copies of their own.
                 nextNumber();
-                out.writeReadable(Text(text, span.length));
-                out.writeReadable(Text(line_, lineSize_));
+                if (span.length == 1 && *text == '\n') {
+                    out.writeReadable(Text(line_, 1 + lineSize_));
+                } else {
+                    out.writeReadable(Text(text, span.length));
+                    out.writeReadable(Text(prefix(), lineSize_));
+                }
                 return;
             }
             out.writeReadable(Text(text, span.length));

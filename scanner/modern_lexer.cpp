@@ -626,8 +626,12 @@ private:
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
             if (plainRun[b]) {
-                ++q;
-            } else if (b == '\n') {
+                // Operators, separators, blanks: rarely more than a few in a row.
+                do ++q;
+                while (plainRun[static_cast<unsigned char>(*q)]);
+                b = static_cast<unsigned char>(*q);
+            }
+            if (b == '\n') {
                 if (q == end_) break;
                 tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
