@@ -147,12 +147,14 @@ inline const char* findStop(const char* q, char stop) {
 #ifdef QUILLMARK_MODERN_SSE2
 // Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
 inline __m128i wordBytes(__m128i x) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lower = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(lower, _mm_set1_epi8(25)), zero);
-    __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero);
+    // A range [low, low + n) is one signed compare once low is moved to -128.
+    auto in = [](__m128i v, char low, int n) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
+                              _mm_set1_epi8(static_cast<char>(-128 + n)));
+    };
+    __m128i letter = in(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 26);
     __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
-    return _mm_or_si128(_mm_or_si128(letter, digit), sign);
+    return _mm_or_si128(_mm_or_si128(letter, in(x, '0', 10)), sign);
 }
 #endif
 
@@ -642,7 +644,7 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain);
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyReadableModernWord(q, n) : WordKind::plain);
                 if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
@@ -744,7 +746,7 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                wordIs(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
+                wordIs(n <= kLongestWord ? classifyReadableModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
                 decode();
