@@ -77,6 +77,10 @@ public:
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override;
     /// Identifiers are written as plain text is: no spans of their own.
     bool wantsIdentifiers() const override { return false; }
+    /// Line feeds are found in the plain text as the bytes to escape are, and each brings
+    /// the next line's prefix; not with links (set first), nor for a reader who watches
+    /// the lines come (each is flushed at its end).
+    bool wantsLineFeeds() const override;
 
     /// Links to write, sorted by offset and not overlapping, set before the first block;
     /// kept by reference, so the list must live as long as the writer writes. Without a

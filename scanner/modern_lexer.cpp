@@ -578,6 +578,7 @@ private:
         }
     }
     [[gnu::always_inline]] void lineEndAt(const char* at, std::size_t length) {
+        if (!lineFeeds_ && kind_ == TokenKind::plain && length == 1 && *at == '\n') return;  // plain text
         commit(at);
         push(at, length, TokenKind::lineEnd, true);
         emit_ = at + length;
@@ -635,7 +636,7 @@ private:
             }
             if (b == '\n') {
                 if (q == end_) break;
-                tokenAt(q, q + 1, TokenKind::lineEnd);
+                if (lineFeeds_) tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
                 // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
                 std::uint64_t eight;
@@ -1145,6 +1146,7 @@ private:
     ByteSource& source_;
     TokenConsumer& consumer_;
     const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
+    const bool lineFeeds_ = consumer_.wantsLineFeeds();      // outside tokens; else plain text
     std::unique_ptr<char[]> storage_;                        // the window
     char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
     std::size_t capacity_ = kCapacity;
