@@ -37,15 +37,16 @@ namespace {
 
 // What a byte needs besides a copy: 1 for the markup characters, 2 for a tab, 3 for the
 // controls HTML5 forbids in text, 4 for the bytes from 0x80 on in a UTF-8 page (their
-// sequence is looked at). A tab is copied when tabWidth keeps tabs.
-constexpr unsigned char kHighByte = 4;
+// sequence is looked at), 5 for a line feed in the plain text of the page's code (the
+// next line's prefix follows it). A tab is copied when tabWidth keeps tabs.
+constexpr unsigned char kHighByte = 4, kLineFeed = 5;
 struct SpecialBytes {
     unsigned char of[256] = {};
-    constexpr SpecialBytes(bool tabsExpanded, bool utf8) {
+    constexpr SpecialBytes(bool tabsExpanded, bool utf8, bool lineFeeds) {
         for (int c = 0x80; c < 0x100; ++c) of[c] = utf8 ? kHighByte : 0;
         for (int c = 0; c < 0x20; ++c) of[c] = 3;
         of[unsigned('\t')] = tabsExpanded ? 2 : 0;
-        of[unsigned('\n')] = 0;  // never in a text piece; kept out of the forbidden set all the same
+        of[unsigned('\n')] = lineFeeds ? kLineFeed : 0;
         of[unsigned('\f')] = 0;
         of[unsigned('\r')] = 0;
         of[0x7F] = 3;
@@ -54,8 +55,11 @@ struct SpecialBytes {
         of[unsigned('>')] = 1;
     }
 };
-constexpr SpecialBytes kTabsKept(false, false), kTabsExpanded(true, false);
-constexpr SpecialBytes kTabsKeptUtf8(false, true), kTabsExpandedUtf8(true, true);
+// By tabs expanded, UTF-8 page and line feeds, each 0 or 1, in that order of bits.
+constexpr SpecialBytes kSpecialBytes[8] = {
+    {false, false, false}, {false, false, true}, {false, true, false}, {false, true, true},
+    {true, false, false},  {true, false, true},  {true, true, false},  {true, true, true},
+};
 
 // How the text of one page is written: the table, and `high`, 0xFFFF when the bytes from
 // 0x80 on are candidates (a UTF-8 page), else 0.
@@ -64,9 +68,11 @@ struct TextRules {
     unsigned high;
 };
 
-TextRules textRules(bool utf8) {
-    if (utf8) return {tabWidth == 0 ? kTabsKeptUtf8.of : kTabsExpandedUtf8.of, 0xFFFF};
-    return {tabWidth == 0 ? kTabsKept.of : kTabsExpanded.of, 0};
+// `lineFeeds` for the code of a page, whose plain text may hold line feeds (see
+// ModernHtmlWriter::wantsLineFeeds); a line feed elsewhere is copied.
+TextRules textRules(bool utf8, bool lineFeeds) {
+    const SpecialBytes& table = kSpecialBytes[(tabWidth != 0) * 4 + utf8 * 2 + lineFeeds];
+    return {table.of, utf8 ? 0xFFFFu : 0u};
 }
 
 #if defined(QUILLMARK_MODERN_SSE2)
@@ -136,8 +142,10 @@ const char spanEnd[OutputStream::kReadAhead] = "</span>";
 constexpr std::size_t kSpanEnd = 7;
 
 // Text that may hold any byte: the bytes from 0x80 on through `utf8` (in a UTF-8 page),
-// which may hold a character cut by the end when `mayHold`.
-void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, bool mayHold) {
+// which may hold a character cut by the end when `mayHold`; after each line feed the
+// rules mark, lineFeed(whether the text ends with it and `mayHold`).
+template <typename LineFeed>
+void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, bool mayHold, LineFeed lineFeed) {
     const unsigned char* special = rules.special;
     const char* p = text.data;
     const char* end = p + text.size;
@@ -150,6 +158,9 @@ void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, 
         if (special[c] == kHighByte) {
             p = utf8.write(out, p, end, mayHold);
             if (p == end) return;
+        } else if (special[c] == kLineFeed) {
+            ++p;
+            lineFeed(p == end && mayHold);
         } else {
             writeSpecial(out, c, special[c]);
             ++p;
@@ -157,12 +168,16 @@ void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, 
     }
 }
 
+// For text whose rules mark no line feed.
+constexpr auto kNoLineFeeds = [](bool) {};
+
 static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied in fixed blocks");
 
 // Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
+template <typename LineFeed>
 inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
-                          bool mayHold) {
+                          bool mayHold, LineFeed lineFeed) {
 #if defined(QUILLMARK_MODERN_SSE2)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
     const unsigned char* special = rules.special;
@@ -184,6 +199,9 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
         unsigned char b = static_cast<unsigned char>(*c);
         if (special[b] == kHighByte) {
             text = utf8.write(out, c, end, mayHold);
+        } else if (special[b] == kLineFeed) {
+            text = c + 1;
+            lineFeed(text == end && mayHold);
         } else {
             writeSpecial(out, b, special[b]);
             text = c + 1;
@@ -191,7 +209,7 @@ inline void writeSpanText(OutputStream& out, const char* text, std::size_t size,
         if (text == end) return;
     }
 #else
-    writeText(out, Text(text, size), rules, utf8, mayHold);
+    writeText(out, Text(text, size), rules, utf8, mayHold, lineFeed);
 #endif
 }
 
@@ -201,7 +219,7 @@ void writeModernText(Text text) { writeModernTextTo(*outputStream, text); }
 
 void writeModernTextTo(OutputStream& out, Text text) {
     Utf8Writer whole;
-    writeText(out, text, textRules(modernPageIsUtf8()), whole, false);
+    writeText(out, text, textRules(modernPageIsUtf8(), false), whole, false, kNoLineFeeds);
 }
 
 ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
@@ -234,6 +252,8 @@ void ModernHtmlWriter::end() {
     out.lineEnd();
 }
 
+bool ModernHtmlWriter::wantsLineFeeds() const { return links_ != nullptr || out_.flushLines; }
+
 void ModernHtmlWriter::setLinks(const std::vector<ModernLink>* links) {
     links_ = links;
     nextLink_ = 0;
@@ -254,7 +274,7 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     char digits[kMostDigits];
     int n = 0;
     for (std::uint64_t v = number; v != 0; v /= 10) digits[kMostDigits - 1 - n++] = static_cast<char>('0' + v % 10);
-    std::size_t size = 0;
+    std::size_t size = 1;  // after the line feed
     int numbers = 0;
     for (std::size_t i = 0; i < pattern_.size();) {
         if (pattern_.compare(i, 3, "{n}") == 0 && numbers < kMostNumbers) {
@@ -262,15 +282,16 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
             size += static_cast<std::size_t>(n);
             lastDigit_[numbers++] = static_cast<int>(size) - 1;
             i += 3;
-        } else if (size - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
+        } else if (size - 1 - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
             line_[size++] = pattern_[i++];
         } else {
             ++i;
         }
     }
     std::memset(line_ + size, 0, sizeof line_ - size);
-    lineSize_ = size;
+    lineSize_ = size - 1;
     numbers_ = numbers;
+    for (int k = numbers; k < kMostNumbers; ++k) lastDigit_[k] = kNoDigit;
 }
 
 inline void ModernHtmlWriter::nextNumber() {
@@ -278,6 +299,16 @@ inline void ModernHtmlWriter::nextNumber() {
         // One digit more (or the first line): the prefix is laid out again.
         buildLine(lineNumber_);
         nextWider_ = nextWider_ * 10 > nextWider_ ? nextWider_ * 10 : UINT64_MAX;
+        return;
+    }
+    // Nine lines in ten only the last digits change: every slot, one count-up each (the
+    // slots of numbers the pattern lacks count up a byte no prefix holds).
+    static_assert(kMostNumbers == 4, "the count-up below names every slot");
+    if (line_[lastDigit_[0]] != '9') {
+        ++line_[lastDigit_[0]];
+        ++line_[lastDigit_[1]];
+        ++line_[lastDigit_[2]];
+        ++line_[lastDigit_[3]];
         return;
     }
     // Below nextWider_, every carry stops at a digit of the number.
@@ -296,11 +327,11 @@ inline void ModernHtmlWriter::startLine(const char* reopen) {
     static_assert(kPadded >= kSpanTag, "a start tag fits after the longest prefix");
     std::size_t size = lineSize_;
     if (reopen != nullptr) {
-        std::memcpy(line_ + size, reopen, kSpanTag);
+        std::memcpy(line_ + 1 + size, reopen, kSpanTag);
         size += kSpanTag;
         spanOpen_ = true;
     }
-    out_.writeReadable(Text(line_, size));
+    out_.writeReadable(Text(prefix(), size));
     lineStarted_ = true;
 }
 
@@ -312,7 +343,8 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
         const ModernLink& link = (*links_)[nextLink_];
         std::uint64_t to = linkOpen_ ? link.offset + link.length : link.offset;
         if (to < at) to = at;  // a link that begins before the span is opened at its start
-        writeText(out_, Text(text, static_cast<std::size_t>(to - at)), textRules(utf8Page_), utf8_, false);
+        writeText(out_, Text(text, static_cast<std::size_t>(to - at)), textRules(utf8Page_, false), utf8_, false,
+                  kNoLineFeeds);
         text += to - at;
         at = to;
         if (linkOpen_) {
@@ -328,7 +360,8 @@ void ModernHtmlWriter::writeLinked(const char* text, std::uint64_t at, std::size
             linkEventAt_ = link.offset + link.length - 1;
         }
     }
-    writeText(out_, Text(text, static_cast<std::size_t>(end - at)), textRules(utf8Page_), utf8_, false);
+    writeText(out_, Text(text, static_cast<std::size_t>(end - at)), textRules(utf8Page_, false), utf8_, false,
+              kNoLineFeeds);
 }
 
 void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
@@ -371,7 +404,18 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
                       static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
                   "identifiers and plain text follow the styled kinds");
     OutputStream& out = out_;
-    const TextRules rules = textRules(utf8Page_);
+    const TextRules rules = textRules(utf8Page_, true);
+    // A line feed in plain text (the lexer leaves it there, see wantsLineFeeds): the
+    // next line's prefix goes out with it unless it ends the block.
+    auto lineFeed = [ this, &out ](bool last) __attribute__((always_inline)) {
+        if (last) {
+            out.writeReadable(Text(line_, 1));
+            lineStarted_ = false;
+            return;
+        }
+        nextNumber();
+        out.writeReadable(Text(line_, 1 + lineSize_));
+    };
     [[maybe_unused]] const unsigned char* special = rules.special;
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
@@ -390,15 +434,20 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             bool reopened = !span.starts && isStyled(span.kind) && text == done;
             startLine(reopened ? spanTags_[static_cast<int>(span.kind)] : nullptr);
         }
-        if (text != done) writeSpanText(out, done, static_cast<std::size_t>(text - done), rules, utf8_, false);
+        if (text != done)
+            writeSpanText(out, done, static_cast<std::size_t>(text - done), rules, utf8_, false, lineFeed);
         done = text + span.length;
         if (span.kind == TokenKind::lineEnd) {
             if (i + 1 != count && !out.flushLines) {
                 // Something follows on the next line: its prefix goes out with the line end,
-                // in copies of their own (a prefix may fill the block a copy of three takes).
+                // one copy for a line feed, else in copies of their own.
                 nextNumber();
-                out.writeReadable(Text(text, span.length));
-                out.writeReadable(Text(line_, lineSize_));
+                if (span.length == 1 && *text == '\n') {
+                    out.writeReadable(Text(line_, 1 + lineSize_));
+                } else {
+                    out.writeReadable(Text(text, span.length));
+                    out.writeReadable(Text(prefix(), lineSize_));
+                }
                 return;
             }
             out.writeReadable(Text(text, span.length));
@@ -422,7 +471,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         const char* tag = spanTags_[static_cast<int>(span.kind)];
         if (i + 1 == count) {
             if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-            writeSpanText(out, text, span.length, rules, utf8_, true);
+            writeSpanText(out, text, span.length, rules, utf8_, true, lineFeed);
             spanOpen_ = true;
             return;
         }
@@ -438,7 +487,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         }
 #endif
         if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
-        writeSpanText(out, text, span.length, rules, utf8_, false);
+        writeSpanText(out, text, span.length, rules, utf8_, false, lineFeed);
         out.writeReadable(Text(spanEnd, kSpanEnd));
         spanOpen_ = false;
     };
@@ -469,6 +518,6 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     }
     if (blockEnd != done) {
         if (!lineStarted_) startLine();
-        writeSpanText(out, done, static_cast<std::size_t>(blockEnd - done), rules, utf8_, true);
+        writeSpanText(out, done, static_cast<std::size_t>(blockEnd - done), rules, utf8_, true, lineFeed);
     }
 }

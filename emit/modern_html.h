@@ -77,6 +77,10 @@ public:
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override;
     /// Identifiers are written as plain text is: no spans of their own.
     bool wantsIdentifiers() const override { return false; }
+    /// Line feeds are found in the plain text as the bytes to escape are, and each brings
+    /// the next line's prefix; not with links (set first), nor for a reader who watches
+    /// the lines come (each is flushed at its end).
+    bool wantsLineFeeds() const override;
 
     /// Links to write, sorted by offset and not overlapping, set before the first block;
     /// kept by reference, so the list must live as long as the writer writes. Without a
@@ -100,14 +104,19 @@ private:
 
     // The prefix of the current line, ready to be written in one piece: the numbers are
     // counted up in place in decimal (no division per line), and the prefix is built
-    // again from its pattern only when they grow by a digit. The array goes on far enough
-    // to be copied in fixed blocks.
+    // again from its pattern only when they grow by a digit. A line feed stands before
+    // it, so that the usual line end and the next line's prefix are one copy. The array
+    // goes on far enough to be copied in fixed blocks.
     OutputStream& out_;
     static constexpr int kPadded = 64;
     static constexpr int kMostDigits = 20;
-    char line_[kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {};
-    std::size_t lineSize_ = 0;
-    int lastDigit_[kMostNumbers] = {};
+    char line_[1 + kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {'\n'};
+    const char* prefix() const { return line_ + 1; }
+    std::size_t lineSize_ = 0;  // of the prefix, without the line feed
+    // Where each number's last digit is; kNoDigit, a byte of the padding that no copy
+    // reaches, for the numbers the pattern has not.
+    static constexpr int kNoDigit = static_cast<int>(sizeof line_) - 1;
+    int lastDigit_[kMostNumbers] = {kNoDigit, kNoDigit, kNoDigit, kNoDigit};
     int numbers_ = 0;
     std::string pattern_;
     // "<span class=k>" and the others, in the order of TokenKind, padded likewise.

@@ -105,7 +105,7 @@ struct WordIndex {
 const WordIndex wordIndex(false);
 const WordIndex modernWordIndex(true);
 
-// The default lists again, each word as the two numbers its first sixteen bytes make,
+// The words of an index again, each as the two numbers its first sixteen bytes make,
 // the bytes past its end zero; a masked load of the same bytes of the input matches
 // exactly the same word.
 struct KeyedIndex {
@@ -116,7 +116,7 @@ struct KeyedIndex {
     Keyed slots[kMaxWord + 1][26][kMaxCandidates] = {};
     std::uint64_t masks[kMaxWord + 1][2] = {};
 
-    KeyedIndex() {
+    explicit KeyedIndex(const WordIndex& wordIndex) {
         for (std::size_t n = 0; n <= kMaxWord; ++n) {
             for (std::size_t i = 0; i < n; ++i) masks[n][i / 8] |= std::uint64_t(0xFF) << (8 * (i % 8));
         }
@@ -136,7 +136,8 @@ struct KeyedIndex {
     }
 };
 
-const KeyedIndex keyedIndex;
+const KeyedIndex keyedIndex(wordIndex);
+const KeyedIndex modernKeyedIndex(modernWordIndex);
 
 WordKind lookUp(const WordIndex& index, const char* word, std::size_t size) {
     if (size == 1) {
@@ -159,17 +160,31 @@ WordKind lookUp(const WordIndex& index, const char* word, std::size_t size) {
 
 WordKind classifyWord(const char* word, std::size_t size) { return lookUp(wordIndex, word, size); }
 
-WordKind classifyReadableWord(const char* word, std::size_t size) {
+namespace {
+
+// A word of 2 to kMaxWord bytes that begins with a lower-case letter, readable for 16 bytes.
+WordKind lookUpKeyed(const KeyedIndex& index, const char* word, std::size_t size) {
     std::uint64_t low, high;
     std::memcpy(&low, word, 8);
     std::memcpy(&high, word + 8, 8);
-    low &= keyedIndex.masks[size][0];
-    high &= keyedIndex.masks[size][1];
-    for (const KeyedIndex::Keyed& c : keyedIndex.slots[size][static_cast<unsigned char>(word[0]) - 'a']) {
+    low &= index.masks[size][0];
+    high &= index.masks[size][1];
+    for (const KeyedIndex::Keyed& c : index.slots[size][static_cast<unsigned char>(word[0]) - 'a']) {
         if (c.kind == WordKind::plain) break;
         if (c.low == low && c.high == high) return c.kind;
     }
     return WordKind::plain;
+}
+
+}  // namespace
+
+WordKind classifyReadableWord(const char* word, std::size_t size) { return lookUpKeyed(keyedIndex, word, size); }
+
+WordKind classifyReadableModernWord(const char* word, std::size_t size) {
+    unsigned first = static_cast<unsigned char>(word[0]);
+    if (size == 1) return first < 128 ? modernWordIndex.single[first] : WordKind::plain;
+    if (size > kMaxWord || first - 'a' >= 26) return WordKind::plain;
+    return lookUpKeyed(modernKeyedIndex, word, size);
 }
 
 WordKind classifyModernWord(const char* word, std::size_t size) { return lookUp(modernWordIndex, word, size); }

@@ -55,3 +55,6 @@ WordKind classifyWord(const char* word, std::size_t size);
 WordKind classifyReadableWord(const char* word, std::size_t size);
 /// The same for "-modern": the modern keywords count as keywords too.
 WordKind classifyModernWord(const char* word, std::size_t size);
+/// classifyModernWord for a word of 1 to kLongestJavaWord bytes, of any bytes, whose
+/// storage is readable for 16 bytes from its start.
+WordKind classifyReadableModernWord(const char* word, std::size_t size);

@@ -147,12 +147,14 @@ inline const char* findStop(const char* q, char stop) {
 #ifdef QUILLMARK_MODERN_SSE2
 // Per byte of a block: 0xff where the byte is an ASCII letter, digit, '_' or '$'.
 inline __m128i wordBytes(__m128i x) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lower = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(lower, _mm_set1_epi8(25)), zero);
-    __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero);
+    // A range [low, low + n) is one signed compare once low is moved to -128.
+    auto in = [](__m128i v, char low, int n) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
+                              _mm_set1_epi8(static_cast<char>(-128 + n)));
+    };
+    __m128i letter = in(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 26);
     __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('_')), _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
-    return _mm_or_si128(_mm_or_si128(letter, digit), sign);
+    return _mm_or_si128(_mm_or_si128(letter, in(x, '0', 10)), sign);
 }
 #endif
 
@@ -583,6 +585,7 @@ private:
         }
     }
     [[gnu::always_inline]] void lineEndAt(const char* at, std::size_t length) {
+        if (!lineFeeds_ && kind_ == TokenKind::plain && length == 1 && *at == '\n') return;  // plain text
         commit(at);
         push(at, length, TokenKind::lineEnd, true);
         emit_ = at + length;
@@ -633,10 +636,14 @@ private:
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
             if (plainRun[b]) {
-                ++q;
-            } else if (b == '\n') {
+                // Operators, separators, blanks: rarely more than a few in a row.
+                do ++q;
+                while (plainRun[static_cast<unsigned char>(*q)]);
+                b = static_cast<unsigned char>(*q);
+            }
+            if (b == '\n') {
                 if (q == end_) break;
-                tokenAt(q, q + 1, TokenKind::lineEnd);
+                if (lineFeeds_) tokenAt(q, q + 1, TokenKind::lineEnd);
                 ++q;
                 // Indentation, eight blanks at a time (the sentinel ends it, as it ends every run).
                 std::uint64_t eight;
@@ -645,7 +652,7 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                TokenKind kind = wordToken(n <= kLongestWord ? classifyModernWord(q, n) : WordKind::plain);
+                TokenKind kind = wordToken(n <= kLongestWord ? classifyReadableModernWord(q, n) : WordKind::plain);
                 if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
@@ -747,7 +754,7 @@ private:
             while (wordByte[static_cast<unsigned char>(*q)]) ++q;
             std::size_t n = static_cast<std::size_t>(q - p_);
             if (q != end_ && wordEnd[static_cast<unsigned char>(*q)]) {
-                wordIs(n <= kLongestWord ? classifyModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
+                wordIs(n <= kLongestWord ? classifyReadableModernWord(p_, n) : WordKind::plain, wordAt, as, goesOn);
                 p_ = q;
                 afterBackslash_ = afterEscape_ = false;
                 decode();
@@ -1146,6 +1153,7 @@ private:
     ByteSource& source_;
     TokenConsumer& consumer_;
     const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
+    const bool lineFeeds_ = consumer_.wantsLineFeeds();      // outside tokens; else plain text
     std::unique_ptr<char[]> storage_;                        // the window
     char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
     std::size_t capacity_ = kCapacity;

@@ -14,7 +14,8 @@ class ByteSource;
 
 /// Hands everything `source` delivers to `consumer` as blocks of spans (see
 /// TokenConsumer). Beyond the promises of the interface:
-/// - a span of any kind but lineEnd holds no line feed or carriage return, and a lineEnd
+/// - a span of any kind but lineEnd holds no line feed or carriage return (plain text
+///   holds the line feeds outside tokens for a consumer that wants none), and a lineEnd
 ///   span is one whole terminator ("\r\n" is never cut in two);
 /// - a string or character literal never goes on over a line end, an identifier never
 ///   does; comments and text blocks do (their spans after a line end do not start);

@@ -75,6 +75,12 @@ public:
     /// writes plain text (the HTML writer) says no: an identifier is then plain text, and
     /// the plain text around it one span with it, so there are about half as many spans.
     virtual bool wantsIdentifiers() const { return true; }
+    /// Whether a line feed outside tokens comes as a lineEnd span of its own. A consumer
+    /// that looks at every byte of the plain text it writes anyway (the HTML writer) may
+    /// say no: such a line feed is then one more byte of the plain text around it, and
+    /// there are fewer spans again. Carriage returns, and line ends inside tokens, come as
+    /// lineEnd spans all the same. Asked once, before the first block.
+    virtual bool wantsLineFeeds() const { return true; }
 };
 
 /// Where the default scanner's pieces go: the scanner decides what each piece of its

@@ -23,9 +23,11 @@ struct Scan {
     ScanStatus status;
 };
 
-Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1, bool identifiers = true) {
+Scan lex(const std::string& input, std::size_t chunk = 1 << 20, long failAfter = -1, bool identifiers = true,
+         bool lineFeeds = true) {
     Scan s;
     s.sink.identifiers = identifiers;
+    s.sink.lineFeeds = lineFeeds;
     MemorySource source(input, chunk, failAfter);
     s.status = scanModern(source, s.sink);
     s.sink.finish();
@@ -460,6 +462,34 @@ TEST(ModernLexer, IdentifiersAsPlainTextForAConsumerThatSaysSo) {
                 << "reads of " << chunk << ": " << input;
         }
     }
+}
+
+// The HTML writer's way: line feeds outside tokens in the plain text, the rest as before.
+TEST(ModernLexer, LineFeedsInPlainTextForAConsumerThatSaysSo) {
+    std::mt19937 random(5);
+    std::vector<std::string> inputs = {"\n",
+                                       "\n\n",
+                                       "a\nb",
+                                       "\r\n\n\r\r\n",
+                                       "x\r\ny\rz\n",
+                                       "/* a\n\n b */\n",
+                                       "s = \"a\nb\";\n",
+                                       "t = \"\"\"\n a\n \"\"\";\n",
+                                       "// c\n\n",
+                                       "x\n\x1a\ny\n"};
+    for (const Case& c : cases) inputs.push_back(c.input);
+    for (int i = 0; i < scaled(500); ++i) inputs.push_back(generate(random));
+    for (const std::string& input : inputs) {
+        for (bool identifiers : {true, false}) {
+            const std::string expected = lex(input, 1 << 20, -1, identifiers).sink.render();
+            for (std::size_t chunk : chunkSizes) {
+                Scan s = lex(input, chunk, -1, identifiers, false);
+                ASSERT_EQ(s.sink.fault, "") << input;
+                ASSERT_EQ(s.sink.render(), expected) << "reads of " << chunk << ": " << input;
+            }
+        }
+    }
+    EXPECT_EQ(lex("a\nb /* c\n */\r\n\n", 1 << 20, -1, false, false).sink.plainLineFeeds, 2u);
 }
 
 }  // namespace

@@ -154,13 +154,15 @@ TEST(Scanner, ReadFailureIsReportedAfterTheTextBeforeIt) {
 
 namespace {
 
-// The scanner's look-up of words in its buffer gives what the lists say, whatever bytes
-// follow the word: every listed word, and each changed in one letter, cut short or
-// made longer.
+// The scanners' look-ups of words in their buffers give what the lists say, whatever
+// bytes follow the word: every listed word, and each changed in one letter, cut short or
+// made longer, and a few words that begin with no lower-case letter (-modern looks up
+// every word of up to twelve bytes).
 TEST(JavaWords, LookUpInTheBufferAgreesWithTheLists) {
-    std::vector<std::string> words;
+    std::vector<std::string> words = {"_", "$", "a", "Z", "_x", "$x", "Int", "INT", "x1", "int1"};
     for (const char* w : javaKeywords) words.push_back(w);
     for (const char* w : javaTypeNames) words.push_back(w);
+    for (const char* w : javaModernKeywords) words.push_back(w);
     std::vector<std::string> tried;
     for (const std::string& w : words) {
         tried.push_back(w);
@@ -173,9 +175,11 @@ TEST(JavaWords, LookUpInTheBufferAgreesWithTheLists) {
         }
     }
     for (const std::string& w : tried) {
-        if (w.size() < 2 || w.size() > kLongestJavaWord || w[0] < 'a' || w[0] > 'z') continue;
+        if (w.empty() || w.size() > kLongestJavaWord) continue;
         for (char after : {'\0', 'e', '\xff'}) {
             std::string buffer = w + std::string(16, after);
+            EXPECT_EQ(classifyReadableModernWord(buffer.data(), w.size()), classifyModernWord(w.data(), w.size())) << w;
+            if (w.size() < 2 || w[0] < 'a' || w[0] > 'z') continue;  // never looked up by the default scanner
             EXPECT_EQ(classifyReadableWord(buffer.data(), w.size()), classifyWord(w.data(), w.size())) << w;
         }
     }

@@ -28,10 +28,13 @@ inline char kindLetter(TokenKind kind) {
 class TokenRecorder final : public TokenConsumer {
 public:
     std::vector<TokenEvent> events;
-    std::string fault;        // empty while every block kept the promises
-    bool identifiers = true;  // what wantsIdentifiers answers
+    std::string fault;               // empty while every block kept the promises
+    bool identifiers = true;         // what wantsIdentifiers answers
+    bool lineFeeds = true;           // what wantsLineFeeds answers
+    std::size_t plainLineFeeds = 0;  // line feeds that came inside plain text
 
     bool wantsIdentifiers() const override { return identifiers; }
+    bool wantsLineFeeds() const override { return lineFeeds; }
 
     void take(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) override {
         if (count == 0) broken("an empty block");
@@ -87,12 +90,21 @@ private:
             else lineEnd(bytes);
             return;
         }
-        if (bytes.find_first_of("\r\n") != std::string::npos) broken("a line terminator inside a span");
+        // Plain text holds the line feeds outside tokens for a consumer that wants none.
+        const char* inside = kind == TokenKind::plain && !lineFeeds ? "\r" : "\r\n";
+        if (bytes.find_first_of(inside) != std::string::npos) broken("a line terminator inside a span");
         if (kind == TokenKind::plain) {
             if (!starts) broken("plain text that does not start");
             closeToken();
-            text(bytes);
-            return;
+            for (std::size_t from = 0;;) {
+                std::size_t at = bytes.find('\n', from);
+                if (at != from) text(bytes.substr(from, at == std::string::npos ? at : at - from));
+                if (at == std::string::npos) return;
+                lineEnd("\n");
+                ++plainLineFeeds;
+                from = at + 1;
+                if (from == bytes.size()) return;
+            }
         }
         if (kind > TokenKind::plain) broken("a span of no kind");
         if (starts) {
