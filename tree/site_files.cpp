@@ -1,6 +1,10 @@
 #include "tree/site_files.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +119,43 @@ bool SiteFiles::read(const std::string& path, std::string& bytes) const {
     ok = ok && readRest(fd, bytes);
     ::close(fd);
     return ok;
+}
+
+std::size_t SiteFiles::removeLeftovers(const std::vector<std::string>& paths) {
+    std::set<std::string_view> names(paths.begin(), paths.end());
+    std::set<std::string_view> folders;
+    for (const std::string& path : paths) folders.insert(folderOf(path));
+    const long self = static_cast<long>(::getpid());
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    for (std::string_view folder : folders) {
+        if (!realFolder(folder, false)) continue;
+        std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
+        DIR* dir = ::opendir(full(folder).c_str());
+        if (dir == nullptr) continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string_view name = entry->d_name;
+            const std::string_view tail = ".tmp";
+            if (name.size() < 7 || name[0] != '.' || name.substr(name.size() - tail.size()) != tail) continue;
+            std::string_view rest = name.substr(1, name.size() - 1 - tail.size());
+            std::size_t dot = rest.rfind('.');
+            if (dot == std::string_view::npos || dot + 1 == rest.size() || dot + 8 < rest.size()) continue;
+            long pid = 0;
+            bool digits = true;
+            for (char c : rest.substr(dot + 1)) {
+                digits = digits && c >= '0' && c <= '9';
+                pid = pid * 10 + (c - '0');
+            }
+            if (!digits || pid == self || names.count(prefix + std::string(rest.substr(0, dot))) == 0) continue;
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+            std::string file = full(prefix + std::string(name));
+            struct stat st;
+            if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < 60) continue;
+            if (::unlink(file.c_str()) == 0) ++removed;
+        }
+        ::closedir(dir);
+    }
+    return removed;
 }
 
 bool SiteFiles::remove(const std::string& path) {

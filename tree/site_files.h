@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 /// Size and a time of a file, in nanoseconds: for what the site writes, the modification
 /// time the write left (a page whose stamp no longer matches is written again); for a
@@ -37,6 +38,11 @@ public:
     /// Removes the regular file `path`, then each folder above it that is left empty, up
     /// to OUTDIR itself (kept).
     bool remove(const std::string& path);
+
+    /// Removes what a killed run left of its temporary files for the site files `paths`:
+    /// `.NAME.PID.tmp` beside NAME, of a process that is gone, untouched for a minute (a
+    /// run still writing renames within moments). Returns how many.
+    std::size_t removeLeftovers(const std::vector<std::string>& paths);
 
     /// The name to report for `path`: OUTDIR/path as the user would type it.
     std::string displayName(std::string_view path) const;

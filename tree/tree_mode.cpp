@@ -718,6 +718,11 @@ void TreeRun::removeStale() {
         if (!site_.read(path, bytes) || contentHash(bytes) != old_.entries[path].bytes) continue;
         if (site_.remove(path)) ++removed_;
     }
+    // And what a killed run left of its temporary files beside the files of the site.
+    std::vector<std::string> ours;
+    ours.reserve(next_.entries.size());
+    for (const auto& [path, entry] : next_.entries) ours.push_back(path);
+    site_.removeLeftovers(ours);
 }
 
 void TreeRun::finish() {

@@ -29,6 +29,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 import zipfile
 
@@ -347,6 +348,30 @@ def case_files_of_others_never_written_over(binary, tmp):
     problems += ["%s differs from a fresh run's" % rel for rel in want
                  if rel != "quillmark-tree.manifest" and got.get(rel) != want[rel]]
     return problems
+
+
+def case_leftovers_of_a_killed_run_removed(binary, tmp):
+    """A killed run's temporary files beside the site's files go; anything else stays."""
+    src, out = os.path.join(tmp, "src"), os.path.join(tmp, "out")
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A {}\n")
+    run(binary, src, out)
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    hour_ago = time.time() - 3600
+    left = {"p/.A.java.html.%d.tmp" % gone.pid: False,    # a killed run's: removed
+            ".index.html.%d.tmp" % gone.pid: False,
+            "p/.A.java.html.%d.tmp" % os.getpid(): True,  # of a process still there
+            "p/.Mine.java.html.%d.tmp" % gone.pid: True,  # beside no file of the site
+            "p/.notes.tmp": True}
+    for rel in left:
+        write(os.path.join(out, rel), "half a page")
+        os.utime(os.path.join(out, rel), (hour_ago, hour_ago))
+    write(os.path.join(out, "p", ".index.html.%d.tmp" % gone.pid), "just written")  # too new
+    left["p/.index.html.%d.tmp" % gone.pid] = True
+    write(os.path.join(src, "p", "A.java"), "package p;\nclass A { int changed; }\n")
+    run(binary, src, out)
+    return ["%s %s" % (rel, "was removed" if kept else "is still there")
+            for rel, kept in left.items() if os.path.exists(os.path.join(out, rel)) != kept]
 
 
 def case_lost_manifest_takes_the_site_as_is(binary, tmp):
