@@ -305,22 +305,7 @@ struct TreeIndex::Impl {
             }
         }
         if (!found) cur = globalType(parts[0], *ctx->second, nullptr, nullptr);
-        std::string package;
-        if (cur.kind == RefKind::notFound) package = parts[0];
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            if (cur.kind == RefKind::notFound) {
-                Ref t = typeInPackage(package, parts[i]);
-                if (t.kind == RefKind::notFound) package += "." + parts[i];
-                else cur = t;
-            } else if (cur.isType()) {
-                cur = memberType(cur, parts[i], nullptr, 0);
-                if (cur.kind == RefKind::notFound) cur = {RefKind::external};
-            } else {
-                return cur;
-            }
-        }
-        if (cur.kind == RefKind::notFound) return {RefKind::external};
-        return cur;
+        return followParts(cur, parts, nullptr);
     }
 
     // --- members ------------------------------------------------------------------------
@@ -341,7 +326,13 @@ struct TreeIndex::Impl {
 
     Ref globalType(const std::string& name, const FileContext& ctx, const FileState* f,
                    const FileSummary* summary) const;
-    Ref qualified(const std::string& dotted, const FileState* f) const;
+    Ref qualified(const std::string& dotted, const FileState* f) const {
+        return followParts(Ref{}, segments(dotted), f);
+    }
+    // The rest of a dotted name after what its first part named (`first`, or notFound:
+    // then the first part begins a package name): package parts until a type, then its
+    // member types.
+    Ref followParts(Ref first, const std::vector<std::string>& parts, const FileState* f) const;
 };
 
 /// The file being resolved: its summary, the rows of its types, their supertypes.
@@ -474,10 +465,8 @@ Maybe TreeIndex::Impl::hasField(const Ref& t, const std::string& name, const Fil
     return Maybe::no;
 }
 
-Ref TreeIndex::Impl::qualified(const std::string& dotted, const FileState* f) const {
-    std::vector<std::string> parts = segments(dotted);
-    Ref cur;
-    std::string package = parts[0];
+Ref TreeIndex::Impl::followParts(Ref cur, const std::vector<std::string>& parts, const FileState* f) const {
+    std::string package = cur.kind == RefKind::notFound ? parts[0] : std::string();
     for (std::size_t i = 1; i < parts.size(); ++i) {
         if (cur.kind == RefKind::notFound) {
             Ref t = typeInPackage(package, parts[i]);
