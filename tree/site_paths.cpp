@@ -1,5 +1,7 @@
 #include "tree/site_paths.h"
 
+#include "emit/utf8_text.h"
+
 namespace {
 
 bool unreserved(unsigned char c) {
@@ -7,26 +9,13 @@ bool unreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `s` (RFC 3629: no
-// overlong forms, no surrogates, nothing beyond U+10FFFF), or 0.
+// The length of the character at the start of `s` when a page may hold it (the rule of
+// the code's own text: well-formed, no C1 control, no noncharacter), or 0.
 std::size_t utf8Length(std::string_view s) {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char c = at(0);
-    if (c < 0x80) return 1;
-    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || s.size() < n) return 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-    if (at(1) < lo || at(1) > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-    // C1 controls and the noncharacters U+FFFE, U+FFFF are not allowed as text either.
-    if (n == 2 && c == 0xC2 && at(1) < 0xA0) return 0;
-    if (n == 3 && c == 0xEF && at(1) == 0xBF && at(2) >= 0xBE) return 0;
-    return n;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (*p < 0x80) return 1;
+    Utf8Step step = utf8Step(p, p + s.size());
+    return step.allowed ? step.length : 0;
 }
 
 }  // namespace

@@ -48,10 +48,12 @@ const TextCase kTexts[] = {
     {"\xC3\xBC", "&#xFC;"},
     {"\xF0\x9F\x98\x80", "&#x1F600;"},
     {"\xFF", "&#xFFFD;"},
-    {"\xC0\xAF", "&#xFFFD;&#xFFFD;"},              // overlong
-    {"\xED\xA0\x80", "&#xFFFD;&#xFFFD;&#xFFFD;"},  // a surrogate
-    {"\xC2\x85", "&#xFFFD;&#xFFFD;"},              // a C1 control
-    {"\xEF\xBF\xBE", "&#xFFFD;&#xFFFD;&#xFFFD;"},  // U+FFFE
+    {"\xC0\xAF", "&#xFFFD;&#xFFFD;"},                          // overlong
+    {"\xED\xA0\x80", "&#xFFFD;&#xFFFD;&#xFFFD;"},              // a surrogate
+    {"\xC2\x85", "&#xFFFD;&#xFFFD;"},                          // a C1 control
+    {"\xEF\xBF\xBE", "&#xFFFD;&#xFFFD;&#xFFFD;"},              // U+FFFE
+    {"\xEF\xB7\x90", "&#xFFFD;&#xFFFD;&#xFFFD;"},              // U+FDD0, as the code's text has it
+    {"\xF0\x9F\xBF\xBF", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},  // U+1FFFF
     {"a\nb\x7F", "a&#xFFFD;b&#xFFFD;"},
     {"\xE2\x82", "&#xFFFD;&#xFFFD;"},  // cut short
 };
