@@ -665,8 +665,9 @@ void TreeRun::putSiteFile(const std::string& path, const std::string& bytes) {
         return;
     }
     if (before == old_.entries.end() && site_.stamp(path, now)) {
+        const bool same = holdsAlready(path, bytes);  // read before the lock: others write meanwhile
         std::lock_guard<std::mutex> lock(nextMutex_);
-        if (holdsAlready(path, bytes)) {
+        if (same) {
             entry.stamp = now;
             next_.entries[path] = entry;
         } else {
