@@ -623,10 +623,13 @@ void TreeRun::renderPages() {
                                                        [&](std::string& out) { appendUsedIn(i, out); });
             entry.bytes = contentHash(page);
             bool same = intact && before->second.bytes == entry.bytes;
-            if (!known && present && !(same = holdsAlready(pagePath, page))) {
-                std::lock_guard<std::mutex> lock(nextMutex_);
-                keptFiles_.push_back(pagePath);
-                return;
+            if (!known && present) {
+                same = holdsAlready(pagePath, page);
+                if (!same) {
+                    std::lock_guard<std::mutex> lock(nextMutex_);
+                    keptFiles_.push_back(pagePath);
+                    return;
+                }
             }
             bool ok = same || site_.write(pagePath, page, entry.stamp);
             if (same) entry.stamp = now;
