@@ -32,31 +32,37 @@ void writeColour(Rgb colour) {
     writePlain(text);
 }
 
-// One rule per styled kind that has a colour or an option; in the dark and the print
-// scheme only the colours, and only where they differ from the light one.
+// One rule per styled kind that has a colour or an option, or whose element the browser
+// sets in bold or italics without being asked (those are set back unless the tags ask
+// for them); in the dark and the print scheme only the colours, and only where they
+// differ from the light one.
 void writeKindRules(Scheme scheme) {
     for (const KindInfo& kind : kKinds) {
         const TagEntry* entry = findTag(kind.name);
-        if (entry == nullptr) continue;
         Rgb light{0, 0, 0};
-        bool coloured = parseRgb(entry->colour, light);
+        bool coloured = entry != nullptr && parseRgb(entry->colour, light);
+        int options = entry != nullptr ? entry->options : 0;
         Rgb colour = scheme == Scheme::dark    ? darkCounterpart(light)
                      : scheme == Scheme::print ? printCounterpart(light)
                                                : light;
         bool changed = colour.r != light.r || colour.g != light.g || colour.b != light.b;
-        if (scheme == Scheme::light ? !coloured && entry->options == 0 : !coloured || !changed) continue;
-        const char selector[] = {' ', '.', kind.className, ' ', '{', '\0'};
+        bool unbold = modernElementIsBold(kind) && !(options & bold);
+        bool upright = modernElementIsItalic(kind) && !(options & italics);
+        if (scheme == Scheme::light ? !coloured && options == 0 && !unbold && !upright : !coloured || !changed)
+            continue;
         if (scheme != Scheme::light) writePlain("  ");
-        writeSelector(selector);
+        writeSelector((" " + modernKindSelector(kind) + " {").c_str());
         if (coloured) {
             writePlain(" color: ");
             writeColour(colour);
             writePlain(";");
         }
         if (scheme == Scheme::light) {
-            if (entry->options & bold) writePlain(" font-weight: bold;");
-            if (entry->options & italics) writePlain(" font-style: italic;");
-            if (entry->options & underline) writePlain(" text-decoration: underline;");
+            if (options & bold) writePlain(" font-weight: bold;");
+            if (unbold) writePlain(" font-weight: normal;");
+            if (options & italics) writePlain(" font-style: italic;");
+            if (upright) writePlain(" font-style: normal;");
+            if (options & underline) writePlain(" text-decoration: underline;");
         }
         writePlainLine(" }");
     }
@@ -164,40 +170,34 @@ void writeModernDocumentFoot() {
     // the address names to that one. Without the script a page lacks only this.
     writePlainLine("<script>");
     writePlainLine("(function () {");
-    writePlain("  var marked = [], clicked = false, range = \"");
-    writePlain(modernRangeClass);
-    writePlain("\", numbers = \"pre.");
-    writePlain(modernFragmentClass);
-    writePlainLine(" a[id]\";");
-    writePlainLine("  var ranged = /^#(.*L)(\\d+)-L(\\d+)$/, line = /^(.*L)(\\d+)$/;");
+    writePlainLine("  var marked = [], clicked = false, ranged = /^#(.*L)(\\d+)-L(\\d+)$/, line = /^(.*L)(\\d+)$/;");
+    writePlainLine("  function byId(id) { return document.getElementById(id); }");
     writePlainLine("  function mark() {");
-    writePlainLine("    marked.forEach(function (a) { a.classList.remove(range); });");
+    writePlain("    marked.forEach(function (a) { a.classList.remove(\"");
+    writePlain(modernRangeClass);
+    writePlainLine("\"); });");
+    writePlainLine("    var m = !byId(location.hash.slice(1)) && ranged.exec(location.hash);");
     writePlainLine("    marked = [];");
-    writePlainLine("    var m = !document.getElementById(location.hash.slice(1)) && ranged.exec(location.hash);");
-    writePlainLine("    if (m) {");
-    writePlainLine("      var low = Math.min(+m[2], +m[3]), high = Math.max(+m[2], +m[3]);");
-    writePlainLine("      for (var n = low, a; n <= high && (a = document.getElementById(m[1] + n)); ++n) {");
-    writePlainLine("        a.classList.add(range);");
-    writePlainLine("        marked.push(a);");
-    writePlainLine("      }");
-    writePlainLine("      if (marked.length && !clicked) marked[0].scrollIntoView();");
-    writePlainLine("    }");
+    writePlainLine(
+        "    for (var n = m && Math.min(m[2], m[3]), a; m && n <= Math.max(m[2], m[3]) && (a = byId(m[1] + n)); ++n)");
+    writePlain("      marked.push(a), a.classList.add(\"");
+    writePlain(modernRangeClass);
+    writePlainLine("\");");
+    writePlainLine("    if (marked[0] && !clicked) marked[0].scrollIntoView();");
     writePlainLine("    clicked = false;");
     writePlainLine("  }");
     writePlainLine("  document.addEventListener(\"click\", function (e) {");
-    writePlainLine("    var a = e.shiftKey && e.target.closest && e.target.closest(numbers);");
-    writePlainLine("    var to = a && line.exec(a.id);");
+    writePlain("    var a = e.shiftKey && e.target.closest && e.target.closest(\"pre.");
+    writePlain(modernFragmentClass);
+    writePlainLine(" a[id]\"), to = a && line.exec(a.id);");
     writePlainLine("    if (!to) return;");
     writePlainLine("    e.preventDefault();");
-    writePlainLine("    var target = document.getElementById(location.hash.slice(1)), hash = \"#\" + a.id;");
-    writePlainLine("    var from = target ? line.exec(target.id) : ranged.exec(location.hash);");
-    writePlainLine("    if (from && from[1] === to[1]) {");
-    writePlainLine("      var low = Math.min(+from[2], +to[2]), high = Math.max(+from[2], +to[2]);");
-    writePlainLine("      hash = \"#\" + to[1] + low + \"-L\" + high;");
-    writePlainLine("    }");
-    writePlainLine("    if (hash === location.hash) return;");
-    writePlainLine("    clicked = true;");
-    writePlainLine("    location.hash = hash;");
+    writePlainLine(
+        "    var target = byId(location.hash.slice(1)), from = target ? line.exec(target.id) : "
+        "ranged.exec(location.hash);");
+    writePlain("    var hash = from && from[1] === to[1] ? \"#\" + to[1] + Math.min(from[2], to[2]) + \"-L\" + ");
+    writePlainLine("Math.max(from[2], to[2]) : \"#\" + a.id;");
+    writePlainLine("    if (hash !== location.hash) clicked = true, location.hash = hash;");
     writePlainLine("  });");
     writePlainLine("  addEventListener(\"hashchange\", mark);");
     writePlainLine("  mark();");

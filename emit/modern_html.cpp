@@ -24,6 +24,53 @@ std::string modernLinePattern(const char* prefix) {
     return "<a id=" + id + " href=#" + id + "></a>";
 }
 
+namespace {
+
+constexpr bool sameText(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr std::size_t textLength(const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+constexpr bool sharesElement(const KindInfo& kind) {
+    for (const KindInfo& other : kKinds)
+        if (other.kind != kind.kind && sameText(other.element, kind.element)) return true;
+    return false;
+}
+
+// Of "<E>" or "<E class=X>", and of "</E>".
+constexpr std::size_t longestTag() {
+    std::size_t most = 0;
+    for (const KindInfo& kind : kKinds) {
+        std::size_t size = textLength(kind.element) + (sharesElement(kind) ? 11 : 3);
+        if (size > most) most = size;
+    }
+    return most;
+}
+
+}  // namespace
+
+std::string modernStartTag(const KindInfo& kind) {
+    std::string tag = std::string("<") + kind.element;
+    if (sharesElement(kind)) tag += std::string(" class=") + kind.className;
+    return tag + ">";
+}
+
+std::string modernEndTag(const KindInfo& kind) { return std::string("</") + kind.element + ">"; }
+
+std::string modernKindSelector(const KindInfo& kind) {
+    return sharesElement(kind) ? std::string(".") + kind.className : std::string(kind.element);
+}
+
+bool modernElementIsBold(const KindInfo& kind) { return sameText(kind.element, "b"); }
+bool modernElementIsItalic(const KindInfo& kind) { return sameText(kind.element, "i"); }
+
 bool modernPageIsUtf8() {
     if (documentCharset == nullptr) return true;
     // The labels of UTF-8 in the Encoding Standard, which browsers go by.
@@ -137,10 +184,6 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
     }
 }
 
-// "</span>", padded to be copied in fixed blocks.
-const char spanEnd[OutputStream::kReadAhead] = "</span>";
-constexpr std::size_t kSpanEnd = 7;
-
 // Text that may hold any byte: the bytes from 0x80 on through `utf8` (in a UTF-8 page),
 // which may hold a character cut by the end when `mayHold`; after each line feed the
 // rules mark, lineFeed(whether the text ends with it and `mayHold`).
@@ -176,7 +219,7 @@ static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied i
 // Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 template <typename LineFeed>
-inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
+[[gnu::always_inline]] inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
                           bool mayHold, LineFeed lineFeed) {
 #if defined(QUILLMARK_MODERN_SSE2)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
@@ -225,12 +268,23 @@ void writeModernTextTo(OutputStream& out, Text text) {
 ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
 
 ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out), utf8Page_(modernPageIsUtf8()) {
-    for (int kind = 0; kind < kStyledKinds; ++kind) {
-        std::memset(spanTags_[kind], 0, kPadded);
-        std::memcpy(spanTags_[kind], "<span class=?>", kSpanTag);
-        spanTags_[kind][kSpanTag - 2] = kKinds[kind].className;
+    static_assert(longestTag() <= kMostTag, "a start tag goes out in fixed copies of kMostTag bytes");
+    for (const KindInfo& kind : kKinds) {
+        int k = static_cast<int>(kind.kind);
+        std::string start = modernStartTag(kind), end = modernEndTag(kind);
+        std::memset(startTags_[k], 0, kPadded);
+        std::memset(endTags_[k], 0, kPadded);
+        std::memcpy(startTags_[k], start.data(), start.size());
+        std::memcpy(endTags_[k], end.data(), end.size());
+        startSize_[k] = start.size();
+        endSize_[k] = end.size();
     }
     setLinePrefix(modernLinePattern(idPrefix).c_str());
+}
+
+inline void ModernHtmlWriter::closeToken() {
+    out_.writeReadable(Text(endTags_[openKind_], endSize_[openKind_]));
+    spanOpen_ = false;
 }
 
 void ModernHtmlWriter::begin() {
@@ -246,8 +300,8 @@ void ModernHtmlWriter::end() {
     // An empty input is one empty line, as an editor shows it (and a <code> is never empty).
     if (lineNumber_ == 0) startLine();
     if (linkOpen_) out.write("</a>", 4);
-    if (spanOpen_) out.write(spanEnd, kSpanEnd);
-    spanOpen_ = linkOpen_ = false;
+    if (spanOpen_) closeToken();
+    linkOpen_ = false;
     out.write("</code></pre>", 13);
     out.lineEnd();
 }
@@ -321,15 +375,14 @@ inline void ModernHtmlWriter::nextNumber() {
 
 // The line's prefix; with `reopen`, the start tag of the token that goes on over the line
 // end as well, in the same copy.
-inline void ModernHtmlWriter::startLine(const char* reopen) {
+inline void ModernHtmlWriter::startLine(int reopen) {
     nextNumber();
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
-    static_assert(kPadded >= kSpanTag, "a start tag fits after the longest prefix");
     std::size_t size = lineSize_;
-    if (reopen != nullptr) {
-        std::memcpy(line_ + 1 + size, reopen, kSpanTag);
-        size += kSpanTag;
-        spanOpen_ = true;
+    if (reopen >= 0) {
+        std::memcpy(line_ + 1 + size, startTags_[reopen], kMostTag);
+        size += startSize_[reopen];
+        openToken(reopen);
     }
     out_.writeReadable(Text(prefix(), size));
     lineStarted_ = true;
@@ -388,10 +441,7 @@ void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan*
         }
     }
     // A token left open at the end of the last block ends where this block starts anew.
-    if (spanOpen_ && spans[0].starts) {
-        out_.writeReadable(Text(spanEnd, kSpanEnd));
-        spanOpen_ = false;
-    }
+    if (spanOpen_ && spans[0].starts) closeToken();
     // Without a link tag to write in the block, a loop that does not look for one.
     const std::uint64_t size = spans[count - 1].offset + std::uint64_t{spans[count - 1].length};
     if (linkEventAt_ >= at && linkEventAt_ - at >= size) write<false>(base, at, spans, count);
@@ -432,7 +482,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         if (!lineStarted_) {
             // A token that goes on over the line end is reopened with the line's prefix.
             bool reopened = !span.starts && isStyled(span.kind) && text == done;
-            startLine(reopened ? spanTags_[static_cast<int>(span.kind)] : nullptr);
+            startLine(reopened ? static_cast<int>(span.kind) : -1);
         }
         if (text != done)
             writeSpanText(out, done, static_cast<std::size_t>(text - done), rules, utf8_, false, lineFeed);
@@ -455,24 +505,25 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             lineStarted_ = false;
             return;
         }
+        const int kind = static_cast<int>(span.kind);
         if (withLinks && linked) {
-            if (isStyled(span.kind) && !spanOpen_)
-                out.writeReadable(Text(spanTags_[static_cast<int>(span.kind)], kSpanTag));
+            if (isStyled(span.kind) && !spanOpen_) out.writeReadable(Text(startTags_[kind], startSize_[kind]));
             writeLinked(text, at + span.offset, span.length);
             linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
-            spanOpen_ = isStyled(span.kind);
-            if (spanOpen_ && i + 1 != count) {
-                out.writeReadable(Text(spanEnd, kSpanEnd));
+            if (!isStyled(span.kind)) {
                 spanOpen_ = false;
+                return;
             }
+            openToken(kind);
+            if (i + 1 != count) closeToken();
             return;
         }
         // A token: closed here unless it may go on in the next block.
-        const char* tag = spanTags_[static_cast<int>(span.kind)];
+        const Text start(startTags_[kind], startSize_[kind]), end(endTags_[kind], endSize_[kind]);
         if (i + 1 == count) {
-            if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+            if (!spanOpen_) out.writeReadable(start);
             writeSpanText(out, text, span.length, rules, utf8_, true, lineFeed);
-            spanOpen_ = true;
+            openToken(kind);
             return;
         }
 #if defined(QUILLMARK_MODERN_SSE2)
@@ -481,14 +532,14 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             // in one fixed-size copy when the text needs nothing but a copy.
             std::uint32_t bits = candidates(text, rules.high) & ((std::uint32_t{1} << span.length) - 1);
             if (bits == 0 || firstMarked(text, bits, special) == nullptr) {
-                out.writeReadable(Text(tag, kSpanTag), Text(text, span.length), Text(spanEnd, kSpanEnd));
+                out.writeReadable(start, Text(text, span.length), end);
                 return;
             }
         }
 #endif
-        if (!spanOpen_) out.writeReadable(Text(tag, kSpanTag));
+        if (!spanOpen_) out.writeReadable(start);
         writeSpanText(out, text, span.length, rules, utf8_, false, lineFeed);
-        out.writeReadable(Text(spanEnd, kSpanEnd));
+        out.writeReadable(end);
         spanOpen_ = false;
     };
     if constexpr (withLinks) {

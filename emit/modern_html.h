@@ -1,7 +1,8 @@
 #pragma once
 // The HTML5 of "-modern", written to an output stream (outputStream unless the writer is
-// given its own): the lexer's tokens as <span class=...> with one-letter class
-// names, inside <pre class="qm"><code> ... </code></pre>.
+// given its own): the lexer's tokens as <b> (keywords), <i> (comments) and <span
+// class=...> with one-letter class names (the other kinds; see KindInfo::element),
+// inside <pre class="qm"><code> ... </code></pre>.
 //
 // Every line of the HTML stands alone: it begins with its anchor, <a id=L12
 // href=#L12></a> (the cheapest form that is the target of #L12, a link to it, and can
@@ -37,6 +38,16 @@ extern const char* const modernLinePrefix;
 /// ("<a id=P-L{n} href=#P-L{n}></a>"), or modernLinePrefix for null. A writer starts
 /// with the one of idPrefix.
 std::string modernLinePattern(const char* prefix);
+/// The start tag of the tokens of a kind ("<b>", "<span class=t>") and their end tag: an
+/// element that is the element of one kind alone carries no class.
+std::string modernStartTag(const KindInfo& kind);
+std::string modernEndTag(const KindInfo& kind);
+/// What selects those tokens inside the fragment: "b", ".t".
+std::string modernKindSelector(const KindInfo& kind);
+/// Whether the element a kind is written in
+/// is one the browser's own stylesheet sets in bold, in italics.
+bool modernElementIsBold(const KindInfo& kind);
+bool modernElementIsItalic(const KindInfo& kind);
 /// Whether the page is UTF-8 (documentCharset null, or one of the names of UTF-8): then
 /// its text holds no byte sequence a UTF-8 page may not hold (see emit/utf8_text.h).
 bool modernPageIsUtf8();
@@ -94,7 +105,7 @@ public:
     static constexpr int kMostPrefix = 160, kMostNumbers = 4;
 
 private:
-    void startLine(const char* reopen = nullptr);
+    void startLine(int reopen = -1);
     void nextNumber();
     void buildLine(std::uint64_t number);
     template <bool withLinks>
@@ -119,11 +130,21 @@ private:
     int lastDigit_[kMostNumbers] = {kNoDigit, kNoDigit, kNoDigit, kNoDigit};
     int numbers_ = 0;
     std::string pattern_;
-    // "<span class=k>" and the others, in the order of TokenKind, padded likewise.
-    static constexpr int kSpanTag = 14;
-    char spanTags_[kStyledKinds][kPadded];
+    // The start and end tags of each styled kind ("<b>", "<span class=t>", "</b>"), in
+    // the order of TokenKind, padded likewise; a start tag is copied in kMostTag bytes.
+    static constexpr int kMostTag = 16;
+    char startTags_[kStyledKinds][kPadded];
+    char endTags_[kStyledKinds][kPadded];
+    std::size_t startSize_[kStyledKinds];
+    std::size_t endSize_[kStyledKinds];
     bool lineStarted_ = false;
-    bool spanOpen_ = false;  // the <span> of a token is written and not yet closed
+    bool spanOpen_ = false;  // the start tag of a token is written and its end tag not yet
+    int openKind_ = 0;       // the kind of that token
+    void openToken(int kind) {
+        spanOpen_ = true;
+        openKind_ = kind;
+    }
+    void closeToken();
     // In a UTF-8 page, the start of a character that the end of the last block cut.
     bool utf8Page_;
     Utf8Writer utf8_;

@@ -3,7 +3,8 @@
 // stream of spans in which the tokens of a block of input travel to their consumers (the
 // HTML writers, the tree mode's readers), and the sink the default scanner writes its
 // pieces to. This is the one header of scanner/ that
-// the consumers see; nothing here knows about HTML, tags files or the command line.
+// the consumers see; nothing here writes HTML or reads tags files or the command line (the
+// kind table only names what the writers and the tags reader use).
 #include <cstddef>
 #include <cstdint>
 
@@ -30,17 +31,25 @@ constexpr int kTokenKinds = 9;
 /// One row per styled kind, in the order of TokenKind.
 struct KindInfo {
     TokenKind kind;
-    const char* name;        // the word in tags.qmk and in messages
-    char className;          // the one-letter CSS class of "-modern"
+    const char* name;  // the word in tags.qmk and in messages
+    char className;    // the one-letter CSS class of "-modern"
+    // The element "-modern" writes the kind's tokens in. "b" and "i", each the element of
+    // one kind, carry no class: the two most frequent kinds cost 7 bytes a token instead
+    // of 21, and a page shown without its stylesheet still sets keywords and comments
+    // apart. "span" carries the class.
+    const char* element;
     const char* colourName;  // the built-in colour, a name of the tags file's colour list
     bool modernOnly;         // the default mode does not know the kind (its word is unknown there)
 };
 
 // Inline: one table for the whole program, so that its texts have one address each.
 inline constexpr KindInfo kKinds[kStyledKinds] = {
-    {TokenKind::keyword, "keyword", 'k', "blue", false}, {TokenKind::type, "type", 't', "green", false},
-    {TokenKind::string, "string", 's', "red", false},    {TokenKind::comment, "comment", 'c', "brown", false},
-    {TokenKind::number, "number", 'n', "pink", false},   {TokenKind::annotation, "annotation", 'a', "purple", true},
+    {TokenKind::keyword, "keyword", 'k', "b", "blue", false},
+    {TokenKind::type, "type", 't', "span", "green", false},
+    {TokenKind::string, "string", 's', "span", "red", false},
+    {TokenKind::comment, "comment", 'c', "i", "brown", false},
+    {TokenKind::number, "number", 'n', "span", "pink", false},
+    {TokenKind::annotation, "annotation", 'a', "span", "purple", true},
 };
 
 constexpr bool isStyled(TokenKind kind) { return static_cast<int>(kind) < kStyledKinds; }

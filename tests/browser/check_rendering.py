@@ -46,6 +46,8 @@ sys.path.insert(0, os.path.join(REPO, "tests", "support"))
 from token_kinds import styled_kinds  # noqa: E402
 
 CLASS_LETTERS = [kind.class_name for kind in styled_kinds()]
+# What selects the tokens of each kind in a -modern page, and the kind's class letter.
+KIND_OF_SELECTOR = {kind.selector: kind.class_name for kind in styled_kinds()}
 from lexical_model import Style, expected_look, read_as_text, render, tab_text  # noqa: E402
 
 # Everything Chromium does on its own that would reach the network, off.
@@ -144,7 +146,7 @@ CASES = [
 PROBE = r"""
 <script>
 (function () {
-  var result = {title: document.title, pre: null, nodes: []};
+  var result = {title: document.title, pre: null, nodes: []}, kindOf = KIND_OF_SELECTOR;
   var pre = document.querySelector("pre");
   if (pre) {
     result.pre = pre.innerText;
@@ -155,9 +157,13 @@ PROBE = r"""
       for (var e = el; e && e !== pre.parentElement; e = e.parentElement) {
         if (getComputedStyle(e).textDecorationLine.indexOf("underline") >= 0) underline = true;
       }
-      var kind = el.closest("span[class]");
-      result.nodes.push([node.data, cs.color, cs.fontWeight, cs.fontStyle, underline,
-                         kind && pre.contains(kind) ? kind.className : ""]);
+      // The class letter of the token the text is in (tokens never nest).
+      var kind = "";
+      for (var selector in kindOf) {
+        var token = el.closest(selector);
+        if (token && pre.contains(token)) kind = kindOf[selector];
+      }
+      result.nodes.push([node.data, cs.color, cs.fontWeight, cs.fontStyle, underline, kind]);
     }
     // Line anchors in order, each with the line it stands on and whether it stands
     // at the start of that line.
@@ -231,7 +237,7 @@ def run_chromium(chromium, extra_args, url):
 def probe_page(chromium, html_bytes, workdir):
     page = os.path.join(workdir, "probe.html")
     with open(page, "wb") as f:
-        f.write(html_bytes + PROBE.encode("ascii"))
+        f.write(html_bytes + PROBE.replace("KIND_OF_SELECTOR", json.dumps(KIND_OF_SELECTOR)).encode("ascii"))
     dom = run_chromium(chromium, ["--dump-dom"], "file://" + page)
     m = re.search(r'id="qm-probe" data-result="([A-Za-z0-9+/=]+)"', dom)
     if not m:
@@ -610,9 +616,10 @@ def check_schemes(quillmark, chromium, workdir, keep):
             looks[scheme] = browser.evaluate("""(function () {
   var pre = document.querySelector("pre"), out = {background: getComputedStyle(pre).backgroundColor,
       text: getComputedStyle(pre).color, page: getComputedStyle(document.body).backgroundColor};
-  %s.forEach(function (k) {
-    var e = pre.querySelector("span." + k); if (e) out[k] = getComputedStyle(e).color; });
-  return out; })()""" % json.dumps(CLASS_LETTERS))
+  var kinds = %s;
+  for (var selector in kinds) {
+    var e = pre.querySelector(selector); if (e) out[kinds[selector]] = getComputedStyle(e).color; }
+  return out; })()""" % json.dumps(KIND_OF_SELECTOR))
             _, _, rows = png_pixels(shot)
             looks[scheme]["corner"] = rows[-2][-2]
     light, dark = looks["light"], looks["dark"]
@@ -640,7 +647,7 @@ def check_print(quillmark, chromium, workdir):
         browser.load(url)
         shown = browser.evaluate("""(function () {
   var pre = document.querySelector("pre"), out = {background: getComputedStyle(pre).backgroundColor, wrapped: null};
-  out.colours = [].map.call(pre.querySelectorAll("span"), function (e) { return getComputedStyle(e).color; });
+  out.colours = [].map.call(pre.querySelectorAll(%s), function (e) { return getComputedStyle(e).color; });
   var anchors = pre.querySelectorAll("a[id]");
   for (var i = 0; i + 1 < anchors.length && !out.wrapped; ++i) {
     var range = document.createRange();
@@ -657,7 +664,7 @@ def check_print(quillmark, chromium, workdir):
                      nextY: middle(last), preLeft: pre.getBoundingClientRect().left};
     }
   }
-  return out; })()""")
+  return out; })()""" % json.dumps(", ".join(KIND_OF_SELECTOR)))
         shot = browser.screenshot()
     if shown["background"] != "rgb(255, 255, 255)":
         raise CheckFailed("printed on %s, not white" % shown["background"])

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,14 @@ TEST(ModernHtml, Cases) {
         {"a line without its end", "a", "<a id=L1 href=#L1></a>a"},
         {"an empty last line has no anchor", "a|", "<a id=L1 href=#L1></a>a\n"},
         {"empty lines keep their anchors", "||", "<a id=L1 href=#L1></a>\n<a id=L2 href=#L2></a>\n"},
-        {"a token", "[kint] x|y", "<a id=L1 href=#L1></a><span class=k>int</span> x\n<a id=L2 href=#L2></a>y"},
+        {"a token", "[kint] x|y", "<a id=L1 href=#L1></a><b>int</b> x\n<a id=L2 href=#L2></a>y"},
         {"adjacent tokens are two spans", "[tint][n1]",
          "<a id=L1 href=#L1></a><span class=t>int</span><span class=n>1</span>"},
         {"pieces of one token make one span", "[s\"a`b\"]", "<a id=L1 href=#L1></a><span class=s>\"ab\"</span>"},
         {"a token over lines is closed and reopened; an empty line inside stays empty", "[c/* a||  b */]",
-         "<a id=L1 href=#L1></a><span class=c>/* a</span>\n<a id=L2 href=#L2></a>\n<a id=L3 href=#L3></a><span "
-         "class=c>  b */</span>"},
+         "<a id=L1 href=#L1></a><i>/* a</i>\n<a id=L2 href=#L2></a>\n<a id=L3 href=#L3></a><i>  b */</i>"},
         {"a token that ends at a line end leaves the next line plain", "[c// x]|y",
-         "<a id=L1 href=#L1></a><span class=c>// x</span>\n<a id=L2 href=#L2></a>y"},
+         "<a id=L1 href=#L1></a><i>// x</i>\n<a id=L2 href=#L2></a>y"},
         {"markup characters", "a&b<c>d\"e'", "<a id=L1 href=#L1></a>a&amp;b&lt;c&gt;d\"e'"},
         {"escaped inside tokens too", "[s\"<&>\"]", "<a id=L1 href=#L1></a><span class=s>\"&lt;&amp;&gt;\"</span>"},
         {"forbidden controls as their pictures", std::string("\0\x01\x08\x0b\x0e\x1f\x7f", 7),
@@ -93,17 +93,15 @@ TEST(ModernHtml, Cases) {
         {"tab and form feed stay", "\t\f", "<a id=L1 href=#L1></a>\t\f"},
         {"UTF-8 as it is, what a UTF-8 page may not hold as U+FFFD", "\xc3\xa4\xe2\x82\xac\xff\xc3",
          "<a id=L1 href=#L1></a>\xc3\xa4\xe2\x82\xac&#xFFFD;&#xFFFD;"},
-        {"a character cut between blocks, in a token", "[c\xe2`\x82\xac]",
-         "<a id=L1 href=#L1></a><span class=c>\xe2\x82\xac</span>"},
+        {"a character cut between blocks, in a token", "[c\xe2`\x82\xac]", "<a id=L1 href=#L1></a><i>\xe2\x82\xac</i>"},
         {"a character cut between blocks, in plain text",
          "a\xf0\x9f`\x99`\x82"
          "b",
          "<a id=L1 href=#L1></a>a\xf0\x9f\x99\x82"
          "b"},
         {"a cut character that a new token breaks off", "[c\xe2]`[s\x82]",
-         "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span><span class=s>&#xFFFD;</span>"},
-        {"a cut character that a line end breaks off", "[c\xe2`]|",
-         "<a id=L1 href=#L1></a><span class=c>&#xFFFD;</span>\n"},
+         "<a id=L1 href=#L1></a><i>&#xFFFD;</i><span class=s>&#xFFFD;</span>"},
+        {"a cut character that a line end breaks off", "[c\xe2`]|", "<a id=L1 href=#L1></a><i>&#xFFFD;</i>\n"},
         {"a cut character at the end", "a\xe2\x82", "<a id=L1 href=#L1></a>a&#xFFFD;"},
         {"terminators as they stand", "a~b^c|",
          "<a id=L1 href=#L1></a>a\r\n<a id=L2 href=#L2></a>b\r<a id=L3 href=#L3></a>c\n"},
@@ -206,21 +204,21 @@ const std::size_t kReadSizes[] = {1, 3, 16, 1 << 20};
 TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
     struct Context {
         const char* name;
-        std::string open, close;  // around the body: one token, or one plain run
-        char className;           // 0: plain text
+        std::string open, close;   // around the body: one token, or one plain run
+        const char *tag, *endTag;  // "", "": plain text
         char filler;
         std::vector<std::string> specials;  // what the body may hold there, one at a time
         std::string after;                  // plain text after it on its line
     };
     const std::vector<std::string> markup = {"&", "<", ">", "\x01", "\x1f", "\x7f", "\x80", "\xff", "\xc3\xa4"};
     const Context contexts[] = {
-        {"string", "\"", "\"", 's', 'a', markup, ";"},
-        {"block comment", "/*", "*/", 'c', 'a', markup, " "},
-        {"line comment", "//", "", 'c', 'a', markup, ""},
-        {"plain run", "(", ")", 0, ' ', {"&", "<", ">", "\x01", "\x1f", "\x7f", "\x80", "\xff"}, ""},
+        {"string", "\"", "\"", "<span class=s>", "</span>", 'a', markup, ";"},
+        {"block comment", "/*", "*/", "<i>", "</i>", 'a', markup, " "},
+        {"line comment", "//", "", "<i>", "</i>", 'a', markup, ""},
+        {"plain run", "(", ")", "", "", ' ', {"&", "<", ">", "\x01", "\x1f", "\x7f", "\x80", "\xff"}, ""},
         // Words hold the controls the compiler passes over, and UTF-8 letters.
-        {"identifier", "q", "q", 0, 'a', {"\x01", "\x1b", "\x7f", "\xc3\xa4"}, ";"},
-        {"keyword with controls", "in", "t", 't', '\x01', {"\x1b", "\x7f"}, ";"},
+        {"identifier", "q", "q", "", "", 'a', {"\x01", "\x1b", "\x7f", "\xc3\xa4"}, ";"},
+        {"keyword with controls", "in", "t", "<span class=t>", "</span>", '\x01', {"\x1b", "\x7f"}, ";"},
     };
     const std::size_t lengths[] = {3, 4, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100};
     for (const Context& c : contexts) {
@@ -238,9 +236,9 @@ TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
                     const std::string token = c.open + body + c.close;
                     const std::string input = token + c.after + "\nint y;";
                     std::string html = "<a id=L1 href=#L1></a>";
-                    if (c.className != 0) html += std::string("<span class=") + c.className + ">";
+                    html += c.tag;
                     html += naivePageText(token, 0, true);
-                    if (c.className != 0) html += "</span>";
+                    html += c.endTag;
                     html += naivePageText(c.after, 0, true) + "\n<a id=L2 href=#L2></a><span class=t>int</span> y;";
                     for (std::size_t chunk : kReadSizes) {
                         ASSERT_EQ(convert(input, chunk), html)
@@ -282,7 +280,7 @@ TEST(ModernHtml, LinksWrapExactlyTheirBytes) {
         {at("a.Foo") + 2, 3, "#L1"},        // the name in an annotation
     };
     const std::string html =
-        "<a id=L1 href=#L1></a><span class=k>class</span> <a href=\"#L1\">Foo</a> <span class=k>extends</span> "
+        "<a id=L1 href=#L1></a><b>class</b> <a href=\"#L1\">Foo</a> <b>extends</b> "
         "Bar&lt;<a href=\"a/B%20z.java.html#L7\">Baz</a>&gt; {\n"
         "<a id=L2 href=#L2></a> <span class=t><a href=\"&quot;int&quot;\">int</a></span> n; "
         "<a href=\"L.html\">LongerThanTwelveBytes</a> m; <span class=a>@a.<a href=\"#L1\">Foo</a></span> }";
@@ -307,7 +305,7 @@ TEST(ModernHtml, WritersWithStreamsOfTheirOwn) {
         outB.flush();
     }
     EXPECT_EQ(a, "<a id=L1 href=#L1></a><span class=t>int</span>  &lt;a&gt;;\n</code></pre>\n");
-    EXPECT_EQ(b, "<a id=L1 href=#L1></a><span class=c>/* b  */</span></code></pre>\n");
+    EXPECT_EQ(b, "<a id=L1 href=#L1></a><i>/* b  */</i></code></pre>\n");
     EXPECT_EQ(global.text(), "");
 }
 
@@ -332,9 +330,7 @@ TEST(ModernHtml, IdPrefixGoesBeforeEveryIdAndLink) {
     idPrefix = nullptr;
 }
 
-TEST(ModernHtml, TabsFollowTheTabWidth) {
-    EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1 href=#L1></a><span class=c>   </span>   ");
-}
+TEST(ModernHtml, TabsFollowTheTabWidth) { EXPECT_EQ(render("[c\t]\t", 3), "<a id=L1 href=#L1></a><i>   </i>   "); }
 
 TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
     std::string script;
@@ -356,32 +352,54 @@ TEST(ModernHtml, FragmentFrame) {
     const TokenSpan span{0, 4, TokenKind::comment, true};
     writer.take(text.data(), 0, &span, 1);
     writer.end();
-    EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1 href=#L1></a><span class=c>/**/</span></code></pre>\n");
+    EXPECT_EQ(out.text(), "<pre class=\"qm\"><code><a id=L1 href=#L1></a><i>/**/</i></code></pre>\n");
 }
 
-TEST(ModernHtml, StylesheetRulesFollowTheTags) {
+struct TagRow {
+    const char* kind;
+    const char* colour;  // null: none
+    int options;
+};
+
+// The stylesheet with these rows as the tags.
+std::string stylesheetOf(std::initializer_list<TagRow> rows) {
     auto* list = new TagList;
-    auto add = [&](const char* kind, const char* colour, int options) {
-        auto* e = new TagEntry(kind, colour ? findColour(colour)->value : nullptr);
-        e->options = options;
+    for (const TagRow& row : rows) {
+        auto* e = new TagEntry(row.kind, row.colour ? findColour(row.colour)->value : nullptr);
+        e->options = row.options;
         list->append(e);
-    };
-    add("keyword", nullptr, 0);                        // neither colour nor options: no rule
-    add("type", nullptr, bold | underline);            // options without colour
-    add("string", "red", bold | italics | underline);  // everything
-    add("comment", "brown", italics);                  // "number" has no row: no rule
+    }
     setTagList(list);
     HtmlCapture out;
     writeModernStylesheet();
-    std::string css = out.text();
     setTagList(nullptr);
-    EXPECT_EQ(css.find("pre.qm .k"), std::string::npos);
+    return out.text();
+}
+
+TEST(ModernHtml, StylesheetRulesFollowTheTags) {
+    std::string css = stylesheetOf({
+        {"keyword", nullptr, 0},                        // neither: only its element's bold undone
+        {"type", nullptr, bold | underline},            // options without colour
+        {"string", "red", bold | italics | underline},  // everything
+        {"comment", "brown", italics},                  // "number" has no row: no rule
+    });
+    EXPECT_NE(css.find("pre.qm b { font-weight: normal; }\n"), std::string::npos);
     EXPECT_EQ(css.find("pre.qm .n"), std::string::npos);
     EXPECT_NE(css.find("pre.qm .t { font-weight: bold; text-decoration: underline; }\n"), std::string::npos);
     EXPECT_NE(css.find(
                   "pre.qm .s { color: #FF0000; font-weight: bold; font-style: italic; text-decoration: underline; }\n"),
               std::string::npos);
-    EXPECT_NE(css.find("pre.qm .c { color: #9A1900; font-style: italic; }\n"), std::string::npos);
+    EXPECT_NE(css.find("pre.qm i { color: #9A1900; font-style: italic; }\n"), std::string::npos);
+}
+
+// Keywords and comments are written in <b> and <i>: unless the tags ask for bold or
+// italics, the stylesheet sets them back, whether the kind has a row or not.
+TEST(ModernHtml, StylesheetUndoesTheLookOfBoldAndItalicElements) {
+    std::string css = stylesheetOf({{"comment", "brown", bold | underline}});  // "keyword" has no row
+    EXPECT_NE(css.find("pre.qm b { font-weight: normal; }\n"), std::string::npos);
+    EXPECT_NE(css.find(
+                  "pre.qm i { color: #9A1900; font-weight: bold; font-style: normal; text-decoration: underline; }\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ def stopped(java):
 
 MODERN_HEAD = b'<pre class="qm"><code>'
 MODERN_FOOT = b"</code></pre>\n"
-MODERN_CLASSES = "".join(kind.class_name for kind in styled_kinds()).encode()
-MODERN_TAG = re.compile(rb"<span class=[" + MODERN_CLASSES + rb"]>|</span>|<a id=L([1-9][0-9]*) href=#L\1></a>")
+MODERN_END_OF = {kind.start_tag: kind.end_tag for kind in styled_kinds()}
+MODERN_TAG = re.compile(b"|".join(re.escape(t) for pair in MODERN_END_OF.items() for t in pair)
+                        + rb"|<a id=L([1-9][0-9]*) href=#L\1></a>")
 LINE_END = re.compile(rb"\r\n|\r|\n")
 
 
@@ -127,7 +128,7 @@ def modern_text(java, tab=0, utf8=True):
 
 
 def modern_converted(java, tab=0, utf8=True):
-    """A -modern conversion: the frame; each line starts with its own anchor, its spans
+    """A -modern conversion: the frame; each line starts with its own anchor, its tokens
     open and close in turn and none is left open at its end; without the tags, the input."""
     def check(html):
         assert html.startswith(MODERN_HEAD) and html.endswith(MODERN_FOOT), "the frame is missing: %r ... %r" % (
@@ -146,9 +147,9 @@ def modern_converted(java, tab=0, utf8=True):
             anchor = b"<a id=L%d href=#L%d></a>" % (number, number)
             assert line.startswith(anchor), "line %d does not start with its anchor: %r" % (number, line[:40])
             tags = [m.group(0) for m in MODERN_TAG.finditer(line, len(anchor))]
-            opens = tags[0::2]
-            assert all(t.startswith(b"<span") for t in opens) and tags[1::2] == [b"</span>"] * (len(tags) // 2) \
-                and len(tags) % 2 == 0, "line %d: spans not well formed: %r" % (number, tags[:6])
+            opens, closes = tags[0::2], tags[1::2]
+            assert len(tags) % 2 == 0 and all(MODERN_END_OF.get(o) == c for o, c in zip(opens, closes)), \
+                "line %d: tokens not well formed: %r" % (number, tags[:6])
     return check
 
 

@@ -123,7 +123,7 @@ def check(binary, name, tags, light_colours, faults):
     marked_background = dark[target[0]]["background"] if target else dark_background
     dark_kinds = []
     for kind in styled_kinds():
-        kind, selector = kind.name, "pre.qm ." + kind.class_name
+        kind, selector = kind.name, "pre.qm " + kind.selector
         colour = light.get(selector, {}).get("color")
         if colour != light_colours.get(kind):
             faults.append("%s: %s is drawn in %s in the light scheme, the tags say %s" % (

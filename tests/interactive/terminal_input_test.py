@@ -34,16 +34,16 @@ def typed_modern(binary):
         os.close(slave)
         out = proc.stdout.fileno()
         os.write(master, b"int x; // note\n")
-        seen = read_until(out, b"<span class=c>// note</span>\n")
+        seen = read_until(out, b"<i>// note</i>\n")
         os.write(master, b"/* a\n")
-        seen += read_until(out, b"<span class=c>/* a</span>\n")
+        seen += read_until(out, b"<i>/* a</i>\n")
         os.write(master, b"*/ @A if\n\x04")
         rest, err = proc.communicate(timeout=10)
         os.close(master)
         seen += rest
-    expected = (b'<pre class="qm"><code><a id=L1 href=#L1></a><span class=t>int</span> x; <span class=c>// note</span>\n'
-                b"<a id=L2 href=#L2></a><span class=c>/* a</span>\n"
-                b"<a id=L3 href=#L3></a><span class=c>*/</span> <span class=a>@A</span> <span class=k>if</span>\n"
+    expected = (b'<pre class="qm"><code><a id=L1 href=#L1></a><span class=t>int</span> x; <i>// note</i>\n'
+                b"<a id=L2 href=#L2></a><i>/* a</i>\n"
+                b"<a id=L3 href=#L3></a><i>*/</i> <span class=a>@A</span> <b>if</b>\n"
                 b"</code></pre>\n")
     if seen != expected or proc.returncode != 0:
         print(f"expected {expected!r}\n     got {seen!r}\nstatus {proc.returncode}\nstderr {err!r}")
