@@ -219,8 +219,8 @@ static_assert(kSpanReadAhead >= OutputStream::kReadAhead, "span text is copied i
 // Text of a span, readable for kSpanReadAhead bytes: looked at and copied 32 bytes at a
 // time, in fixed-size blocks (most pieces are one block and need nothing but a copy).
 template <typename LineFeed>
-[[gnu::always_inline]] inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules, Utf8Writer& utf8,
-                          bool mayHold, LineFeed lineFeed) {
+[[gnu::always_inline]] inline void writeSpanText(OutputStream& out, const char* text, std::size_t size, TextRules rules,
+                                                 Utf8Writer& utf8, bool mayHold, LineFeed lineFeed) {
 #if defined(QUILLMARK_MODERN_SSE2)
     static_assert(kSpanReadAhead >= 32, "a block of 32 bytes is looked at from any byte of a span");
     const unsigned char* special = rules.special;
