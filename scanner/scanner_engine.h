@@ -90,7 +90,9 @@ private:
     [[gnu::noinline]] const char* wordsOfStretch(const char* p, const char* end);  // for long stretches only
     const char* slashStar(const char* p);
     [[gnu::noinline]] const char* lonelyOpenings(const char* p);
-    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set) const;
+    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set, bool& escapes) const;
+    [[gnu::noinline, gnu::flatten]] void writeEscapedString(const char* q, const char* e, const char* block,
+                                                            std::uint64_t marks, MarkSet set);
     [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);
     const char* plainLookingAhead(const char* p);
     const char* common(const char* p, ByteClass byteClass);

@@ -291,24 +291,64 @@ void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
     run_ = q;
 }
 
-// Most strings are short and hold nothing the rules of STRING_LITERAL would act on: for
-// them the walk need not leave INITIAL twice. This is the closing quote of the string
-// that opens at `q` in `block` (whose marks are `marks`), when it lies within this block
-// or the next, before stop_, and every byte before it is plain text of the string; or
-// null, and the string is taken by its own rules. The stretch is far too short for the
-// limits, and a line feed among the bytes (where line feeds are no marks) is plain
-// there as well.
-inline const char* ScannerEngine::plainStringEnd(const char* q, const char* block, std::uint64_t marks,
-                                                 MarkSet set) const {
+// Most strings are short and hold nothing the rules of STRING_LITERAL would act on but
+// the bytes every condition escapes, expands or drops: for them the walk need not leave
+// INITIAL twice. This is the closing quote of the string that opens at `q` in `block`
+// (whose marks are `marks`), when it lies within this block or the next, before stop_,
+// and every byte before it is plain text of the string or one of those bytes (then
+// `escapes` is set); or null, and the string is taken by its own rules. The stretch is
+// far too short for the limits, and a line feed among the bytes (where line feeds are no
+// marks) is plain there as well.
+inline const char* ScannerEngine::plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set,
+                                                 bool& escapes) const {
     std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block));
     for (int blocks = 1;; ++blocks) {
         for (; bits != 0; bits &= bits - 1) {
             const char* r = block + __builtin_ctzll(bits);
             ByteClass byteClass = kStringClasses.of[uc(*r)];
             if (byteClass == ByteClass::quote) return r < stop_ ? r : nullptr;
-            if (byteClass != ByteClass::plain) return nullptr;
+            // The marks left: '<', '>', a tab, a dropped byte; or a '/' or a line feed, which
+            // the string's own rules look at.
+            if (byteClass == ByteClass::slash || byteClass == ByteClass::newline) return nullptr;
+            if (byteClass != ByteClass::plain) escapes = true;
         }
         if (blocks == 2) return nullptr;
+        block += kBlockBytes;
+        bits = classifyAt(block, set).marks;
+    }
+}
+
+// The string from `q` to its closing quote `e`, which plainStringEnd found in `block` or
+// the next one, with at least one byte in it that plain text escapes, expands or drops:
+// the bytes its own rules would write, in the same order. The text before the first such
+// byte goes out with the opening, the text after the last with the closing.
+void ScannerEngine::writeEscapedString(const char* q, const char* e, const char* block, std::uint64_t marks,
+                                       MarkSet set) {
+    bool opened = false;
+    const char* pending = q;
+    std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block));
+    for (;;) {
+        for (; bits != 0; bits &= bits - 1) {
+            const char* r = block + __builtin_ctzll(bits);
+            if (r == e) {
+                pieces::close(*sink_, *out_, TokenKind::string,
+                              Text(pending, static_cast<std::size_t>(e + 1 - pending)));
+                return;
+            }
+            ByteClass byteClass = kStringClasses.of[uc(*r)];
+            if (byteClass == ByteClass::plain) continue;
+            Text before(pending, static_cast<std::size_t>(r - pending));
+            if (opened) {
+                pieces::text(*sink_, *out_, before);
+            } else {
+                pieces::open(*sink_, *out_, TokenKind::string, before);
+                opened = true;
+            }
+            if (byteClass == ByteClass::less) pieces::lessThan(*sink_, *out_);
+            else if (byteClass == ByteClass::greater) pieces::greaterThan(*sink_, *out_);
+            else if (byteClass == ByteClass::tab) pieces::tab(*sink_, *out_);
+            pending = r + 1;
+        }
         block += kBlockBytes;
         bits = classifyAt(block, set).marks;
     }
@@ -318,11 +358,13 @@ inline const char* ScannerEngine::plainStringEnd(const char* q, const char* bloc
 // written whole: where they end, or null when the first is not of them. Apart from the
 // walk, which stays small for the usual Java.
 const char* ScannerEngine::plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set) {
-    const char* e = plainStringEnd(q, block, marks, set);
+    bool escapes = false;
+    const char* e = plainStringEnd(q, block, marks, set, escapes);
     if (e == nullptr) return nullptr;
     for (;;) {
         // The same bytes as the string's opening, text and closing.
-        pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
+        if (escapes) writeEscapedString(q, e, block, marks, set);
+        else pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
         const char* p = e + 1;
         // Eight quotes are four empty strings; a run of them is one repeated token.
         constexpr std::uint64_t kEightQuotes = 0x2222222222222222;
@@ -332,11 +374,12 @@ const char* ScannerEngine::plainStrings(const char* q, const char* block, std::u
             pieces::repeat(*sink_, *out_, TokenKind::string, Text(run, 2), static_cast<std::size_t>(p - run) / 2);
         if (*p != '"' || p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) return p;
         q = p;
+        escapes = false;
         if (p[1] == '"' && p + 1 < stop_) {  // an empty string
             e = p + 1;
             continue;
         }
-        e = plainStringEnd(q, block, marks, set);
+        e = plainStringEnd(q, block, marks, set, escapes);
         if (e == nullptr) return q;
     }
 }

@@ -86,6 +86,13 @@ const Case cases[] = {
     {"OneLineCommentInString", "\"s /* t */ u\"", "<s>\"s <c>/* t */</c> u\"</s>"},
     {"BlockOpenerLeavesString", "\"a /* b\n\" */ int", "<s>\"a <c>/* b\n\" */</c> <t>int</t>"},
     {"StringOverLines", "\"a\nb\"", "<s>\"a\nb\"</s>"},
+    // strings with bytes that plain text escapes, expands or drops, taken without leaving code
+    {"EscapesInString", "\"<a>\tb\r\"", "<s>\"&lt;a&gt;  b\"</s>", 2},
+    {"EscapedStringsBackToBack", "\"<\"\">\"\"\"", "<s>\"&lt;\"</s><s>\"&gt;\"</s><s>\"\"</s>"},
+    {"ZeroByteInString", "\"a\0b<\""s, "<s>\"ab&lt;\"</s>"},
+    {"EscapedStringOverBlockEnd", std::string(60, ' ') + "\"a<b c<d\" x",
+     std::string(60, ' ') + "<s>\"a&lt;b c&lt;d\"</s> x"},
+    {"EscapeThenSlashInString", "\"a<b/c\"", "<s>\"a&lt;b/c\"</s>"},
     // escaping and bytes
     {"Operators", "x<y && a>b", "x&lt;y && a&gt;b"},
     {"TabKept", "\tx", "\tx"},
