@@ -62,6 +62,23 @@ constexpr RunTable makeRunTable(bool letters) {
 constexpr RunTable kIdentifierChars = makeRunTable(true);
 constexpr RunTable kDigitChars = makeRunTable(false);
 
+// Bit n of of[c] is set when some word of the keyword and type lists has n letters and
+// begins with the byte c: kJavaWordStarts turned around, so that telling an identifier
+// that needs no look-up takes one load and one bit test.
+struct WordSizes {
+    std::uint64_t of[256];
+};
+
+constexpr WordSizes makeWordSizes() {
+    WordSizes t{};
+    for (std::size_t n = 0; n <= kLongestJavaWord; ++n)
+        for (int c = 0; c < 26; ++c)
+            if (kJavaWordStarts.bits[n] >> c & 1) t.of['a' + c] |= std::uint64_t(1) << n;
+    return t;
+}
+
+constexpr WordSizes kWordSizesByStart = makeWordSizes();
+
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
 }  // namespace
@@ -277,8 +294,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 [[gnu::always_inline]] inline void ScannerEngine::identifier(const char* p, const char* q) {
     std::size_t size = static_cast<std::size_t>(q - p);
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
-    unsigned first = static_cast<unsigned char>(*p - 'a');
-    if (size > kLongestJavaWord || first >= 26 || (kJavaWordStarts.bits[size] >> first & 1) == 0) return;
+    if (size > kLongestJavaWord || (kWordSizesByStart.of[uc(*p)] >> size & 1) == 0) return;
     WordKind kind = classifyReadableWord(p, size);
     if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
 }
@@ -472,7 +488,9 @@ const char* ScannerEngine::scanIn(const char* p) {
             if (after != 0 && e < stop_) {
                 identifier(q, e);
                 p = e;
-                todo &= ~std::uint64_t(0) << (e - block);
+                // Nothing in a word but its first byte is of interest: no mark is a word
+                // byte, and the word goes on to e.
+                todo &= todo - 1;
                 continue;
             }
         }
