@@ -76,7 +76,7 @@ private:
     const char* word(const char* p, const char*& block, BlockMasks& m);
     const char* wordEnd(const char* p, const char*& block, BlockMasks& m);
     void identifier(const char* p, const char* q);
-    void writeWord(const char* p, const char* q, bool keyword);
+    void writeWord(const char* p, const char* q, TokenKind kind);
     /// The masks of the block at `block` (at most dataEnd_): the sentinel is always a mark.
     BlockMasks classifyAt(const char* block, MarkSet set) const {
         BlockMasks m = classify_(block, set);

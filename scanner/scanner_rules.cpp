@@ -296,14 +296,15 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
     // Every word of the lists is a few lower-case letters: most identifiers need no look-up.
     if (size > kLongestJavaWord || (kWordSizesByStart.of[uc(*p)] >> size & 1) == 0) return;
     WordKind kind = classifyReadableWord(p, size);
-    if (kind != WordKind::plain) writeWord(p, q, kind == WordKind::keyword);
+    // Indexed by WordKind.
+    static constexpr TokenKind kTokenKindOf[] = {TokenKind::plain, TokenKind::keyword, TokenKind::type};
+    if (kind != WordKind::plain) writeWord(p, q, kTokenKindOf[static_cast<int>(kind)]);
 }
 
-// A keyword or (not `keyword`) a type name, from `p` to `q`.
-void ScannerEngine::writeWord(const char* p, const char* q, bool keyword) {
+// A keyword or a type name, from `p` to `q`.
+void ScannerEngine::writeWord(const char* p, const char* q, TokenKind kind) {
     flushRun(p);
-    Text tokenText(p, static_cast<std::size_t>(q - p));
-    pieces::token(*sink_, *out_, keyword ? TokenKind::keyword : TokenKind::type, tokenText);
+    pieces::token(*sink_, *out_, kind, Text(p, static_cast<std::size_t>(q - p)));
     run_ = q;
 }
 
@@ -382,6 +383,7 @@ const char* ScannerEngine::plainStrings(const char* q, const char* block, std::u
         if (escapes) writeEscapedString(q, e, block, marks, set);
         else pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
         const char* p = e + 1;
+        if (*p != '"') return p;  // the usual string, alone
         // Eight quotes are four empty strings; a run of them is one repeated token.
         constexpr std::uint64_t kEightQuotes = 0x2222222222222222;
         const char* run = p;
