@@ -124,7 +124,7 @@ const ByteTable wordEnd = [] {
 
 // Bytes the window keeps readable after its end, for block-wise scans and the consumer.
 constexpr std::size_t kScanSlack = kSpanReadAhead;
-static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time");
+static_assert(kScanSlack >= 63, "block-wise scans read up to 64 bytes from the sentinel on");
 
 /// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
 /// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
@@ -141,6 +141,32 @@ inline const char* findStop(const char* q, char stop) {
 #else
     while (*q != stop && *q != '\\' && *q != '\n' && *q != '\r') ++q;
     return q;
+#endif
+}
+
+/// Bit i for q[i], i < 64, where that byte is a slash, a backslash or a line end: what
+/// may end a raw run inside a block comment ("*/" is looked for from its slash, which is
+/// rarer there than the star that begins most lines of a comment). All 64 bytes must be
+/// readable.
+inline std::uint64_t commentStops(const char* q) {
+#ifdef QUILLMARK_MODERN_SSE2
+    const __m128i slash = _mm_set1_epi8('/'), backslash = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, backslash)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << i;
+    }
+    return stops;
+#else
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        char b = q[i];
+        stops |= static_cast<std::uint64_t>(b == '/' || b == '\\' || b == '\n' || b == '\r') << i;
+    }
+    return stops;
 #endif
 }
 
@@ -600,6 +626,34 @@ private:
         kind_ = TokenKind::plain;
         starts_ = true;
     }
+    /// The span buffer's cursor as locals, for the loops that add a span every few bytes:
+    /// the members would be reloaded after every span written, as a span might alias
+    /// them for all the compiler knows.
+    struct Cursor {
+        TokenSpan* next;
+        const char* emit;
+        const char* base;
+        /// [from, to) as the next span; the bytes before `to` are in spans then.
+        [[gnu::always_inline]] void put(const char* from, const char* to, TokenKind kind, bool starts) {
+            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, starts};
+            emit = to;
+        }
+    };
+    Cursor cursor() const { return {next_, emit_, blockBase_}; }
+    void store(const Cursor& cursor) {
+        next_ = cursor.next;
+        emit_ = cursor.emit;
+    }
+    /// Room in the buffer for two more spans.
+    [[gnu::always_inline]] void room(Cursor& cursor) {
+        if (spans_ + kSpanBuffer - cursor.next < 2) {
+            store(cursor);
+            handOver();
+            cursor.next = next_;
+            cursor.base = blockBase_;
+        }
+    }
+
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
@@ -609,29 +663,15 @@ private:
     /// that cannot go on with them. False when it could not take a step.
     bool plainStretch() {
         const char* q = p_;
-        // The span cursor and the end of the spans in registers for the stretch: it adds
-        // two spans for most words, and most words are identifiers.
-        TokenSpan* next = next_;
-        const char* emit = emit_;
-        const char* base = blockBase_;
-        auto room = [&] {
-            if (spans_ + kSpanBuffer - next < 2) {
-                next_ = next;
-                emit_ = emit;
-                handOver();
-                next = next_;
-                base = blockBase_;
-            }
-        };
-        // [from, to) of `kind` after the plain text before it.
-        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) {
-            room();
-            if (from != emit) {
-                *next++ = {static_cast<std::uint32_t>(emit - base), static_cast<std::uint32_t>(from - emit),
-                           TokenKind::plain, true};
-            }
-            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, true};
-            emit = to;
+        // The span cursor in registers for the stretch: it adds two spans for most words,
+        // and most words are identifiers.
+        Cursor cursor = this->cursor();
+        // [from, to) of `kind` after the plain text before it. Always inlined: as a call
+        // it costs a line of empty character literals half as much again.
+        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) __attribute__((always_inline)) {
+            room(cursor);
+            if (from != cursor.emit) cursor.put(cursor.emit, from, TokenKind::plain, true);
+            cursor.put(from, to, kind, true);
         };
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
@@ -713,8 +753,7 @@ private:
                 break;
             }
         }
-        next_ = next;
-        emit_ = emit;
+        store(cursor);
         if (q == p_) return false;
         p_ = q;
         afterBackslash_ = afterEscape_ = false;
@@ -878,21 +917,41 @@ private:
                 next();
                 continue;
             }
-            // Raw bytes, line feeds and stars that no '/' follows, up to what needs a look.
+            // Raw bytes, line feeds and slashes after no star, up to what needs a look;
+            // a star right before that goes with it (it may begin the comment's end, raw
+            // or escaped, or one that the next read of the source completes). The stops
+            // of 64 bytes are found at once: lines of a comment hold a few each.
             const char* from = p_ + length_;
-            const char* q = from;
+            const char* block = from;
+            std::uint64_t stops = commentStops(block);
+            Cursor cursor = this->cursor();
+            bool starts = starts_;
             for (;;) {
-                q = findStop(q, '*');
-                if (*q == '\n' && q != end_) {
-                    lineEndAt(q, 1);
-                    ++q;
-                } else if (*q == '*' && q + 1 != end_ && q[1] != '/' && q[1] != '\\') {
-                    ++q;
-                } else {
-                    break;
+                if (stops == 0) {
+                    block += 64;  // the sentinel line feed stops the search before the slack ends
+                    stops = commentStops(block);
+                    continue;
                 }
+                const char* q = block + __builtin_ctzll(stops);
+                stops &= stops - 1;
+                if (*q == '\n' && q != end_) {
+                    // The comment's text before it, then the line end (lineEndAt, the open
+                    // token being a comment).
+                    room(cursor);
+                    if (q != cursor.emit) {
+                        cursor.put(cursor.emit, q, TokenKind::comment, starts);
+                        starts = false;
+                    }
+                    cursor.put(q, q + 1, TokenKind::lineEnd, true);
+                    continue;
+                }
+                bool afterStar = q != from && q[-1] == '*';
+                if (*q == '/' && !afterStar) continue;
+                store(cursor);
+                starts_ = starts;
+                moveTo(from, afterStar ? q - 1 : q);
+                break;
             }
-            moveTo(from, q);
         }
     }
 

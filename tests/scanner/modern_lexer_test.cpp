@@ -390,6 +390,23 @@ TEST(ModernLexer, ManyBlocksOfSpansAgreeWithTheNaiveModel) {
     }
 }
 
+TEST(ModernLexer, CommentEndsAtEveryOffsetAgreeWithTheNaiveModel) {
+    // A comment body is searched 64 bytes at a time from its slashes: its end, raw or
+    // escaped, "*/" that ends nothing, and a slash after no star at every place in and
+    // across those blocks, read whole and a few bytes at a time.
+    for (const char* end : {"*/", "*\\u002f", "\\u002a/", "*\\u002F", "**/", "*\n/", "/", "*\\x"}) {
+        for (std::size_t at = 0; at < 140; ++at) {
+            std::string input = "/*" + std::string(at, 'x') + end + std::string(at % 7, '*') + "y */int";
+            TokenRecorder model = modern_naive::scan(input);
+            for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{3}, std::size_t{64}}) {
+                Scan s = lex(input, chunk);
+                ASSERT_EQ(s.sink.fault, "") << input;
+                ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk << ": " << input;
+            }
+        }
+    }
+}
+
 TEST(ModernLexer, LongTokensAreStreamed) {
     // Far larger than the window: a comment, a text block, a string, a plain word.
     const std::size_t big = 3 * 1024 * 1024;
