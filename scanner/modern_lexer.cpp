@@ -726,10 +726,19 @@ private:
                 }
                 q = r;
             } else if (b == '"') {
-                // Three quotes that open no text block are plain, as the compiler's error token.
-                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])])
-                    break;
-                q += 3;
+                if (q[1] == '"' && q[2] == '"') {
+                    // Three quotes that open no text block are plain, as the compiler's error token.
+                    if (q + 4 > end_ || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
+                    q += 3;
+                    continue;
+                }
+                // A string without a backslash that ends on its line, or "" that is no
+                // text block's opening: one token, as for the short character literals.
+                // (The window's end after a quote may hide a third quote or an escape.)
+                const char* r = q[1] == '"' ? q + 1 : findStop(q + 1, '"');
+                if (*r != '"' || r + 1 == end_ || (r[1] == '\\' && !beginsNoEscape(r + 1))) break;
+                tokenAt(q, r + 1, TokenKind::string);
+                q = r + 1;
             } else if (b == '/') {
                 if (q + 1 == end_ || q[1] == '/' || q[1] == '\\') break;
                 if (q[1] == '*') {
