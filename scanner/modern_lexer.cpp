@@ -714,6 +714,13 @@ private:
                 if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                 tokenAt(q, r, TokenKind::string);
                 q = r;
+                // Empty literals right after it (a line of nothing but quotes), each what
+                // the way round the loop makes of it at a third of the cost.
+                while (q[0] == '\'' && q[1] == '\'' && q + 2 != end_ && !(q[2] == '\\' && !beginsNoEscape(q + 2))) {
+                    room(cursor);
+                    cursor.put(q, q + 2, TokenKind::string, true);
+                    q += 2;
+                }
             } else if (b == '.') {
                 // A dot, ".." or "..."; a digit (of any script) or escape after it needs a
                 // closer look.

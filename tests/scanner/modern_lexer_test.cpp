@@ -407,6 +407,23 @@ TEST(ModernLexer, CommentEndsAtEveryOffsetAgreeWithTheNaiveModel) {
     }
 }
 
+TEST(ModernLexer, RunsOfQuotesAgreeWithTheNaiveModel) {
+    // Runs of empty character literals are taken a pair at a time: odd and even runs, and
+    // what may follow one (an escape that goes with the last literal, another quote, the
+    // window's end), read whole and a few bytes at a time.
+    for (const char* tail : {"", "\\u0027", "\\uu", "\\\\", "\\n'", "x'", "\n", "\"\""}) {
+        for (std::size_t n = 0; n < 12; ++n) {
+            std::string input = "a" + std::string(n, '\'') + tail + " int";
+            TokenRecorder model = modern_naive::scan(input);
+            for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{3}, std::size_t{4}}) {
+                Scan s = lex(input, chunk);
+                ASSERT_EQ(s.sink.fault, "") << input;
+                ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk << ": " << input;
+            }
+        }
+    }
+}
+
 TEST(ModernLexer, LongTokensAreStreamed) {
     // Far larger than the window: a comment, a text block, a string, a plain word.
     const std::size_t big = 3 * 1024 * 1024;
