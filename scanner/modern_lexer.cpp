@@ -199,6 +199,37 @@ inline const char* skipWordBytes(const char* q) {
 #endif
 }
 
+// Bit s - 'a' of bits[n][f - 'a'] when a word of the lists has n letters, the first f
+// and the second s: most identifiers of two letters or more then need no look-up (every
+// listed word of two letters or more is lower-case letters only).
+struct SecondLetters {
+    std::uint32_t bits[kLongestWord + 1][26];
+};
+constexpr SecondLetters makeSecondLetters() {
+    SecondLetters t{};
+    constexpr const char* words[] = {
+#define JAVA_KEYWORD(word) word,
+#define JAVA_TYPE_NAME(word) word,
+#define MODERN_KEYWORD(word) word,
+#include "scanner/java_words.def"
+    };
+    for (const char* w : words) {
+        std::size_t n = 0;
+        while (w[n] != '\0') ++n;
+        if (n >= 2 && n <= kLongestWord) t.bits[n][w[0] - 'a'] |= std::uint32_t{1} << (w[1] - 'a');
+    }
+    return t;
+}
+constexpr SecondLetters kSecondLetters = makeSecondLetters();
+
+/// Whether the ASCII word of `n` bytes at `w` may be a listed word (else it is plain).
+inline bool mayBeListed(const char* w, std::size_t n) {
+    if (n == 1) return true;
+    if (n > kLongestWord) return false;
+    unsigned first = static_cast<unsigned char>(w[0]) - 'a', second = static_cast<unsigned char>(w[1]) - 'a';
+    return first < 26 && second < 26 && (kSecondLetters.bits[n][first] >> second & 1) != 0;
+}
+
 IdentifierClass classInRuns(int c) {
     const std::uint32_t* end = identifierRuns + sizeof identifierRuns / sizeof identifierRuns[0];
     const std::uint32_t* run = std::upper_bound(identifierRuns, end, (static_cast<std::uint32_t>(c) << 2) | 3);
@@ -692,7 +723,7 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                TokenKind kind = wordToken(n <= kLongestWord ? classifyReadableModernWord(q, n) : WordKind::plain);
+                TokenKind kind = wordToken(mayBeListed(q, n) ? classifyReadableModernWord(q, n) : WordKind::plain);
                 if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
