@@ -124,7 +124,7 @@ const ByteTable wordEnd = [] {
 
 // Bytes the window keeps readable after its end, for block-wise scans and the consumer.
 constexpr std::size_t kScanSlack = kSpanReadAhead;
-static_assert(kScanSlack >= 16, "block-wise scans read sixteen bytes at a time");
+static_assert(kScanSlack >= 63, "block-wise scans read up to 64 bytes from the sentinel on");
 
 /// The first byte from `q` on that is `stop`, a backslash or a line end. The window's
 /// sentinel line feed ends every search; blocks may read up to kScanSlack bytes past it.
@@ -141,6 +141,32 @@ inline const char* findStop(const char* q, char stop) {
 #else
     while (*q != stop && *q != '\\' && *q != '\n' && *q != '\r') ++q;
     return q;
+#endif
+}
+
+/// Bit i for q[i], i < 64, where that byte is a slash, a backslash or a line end: what
+/// may end a raw run inside a block comment ("*/" is looked for from its slash, which is
+/// rarer there than the star that begins most lines of a comment). All 64 bytes must be
+/// readable.
+inline std::uint64_t commentStops(const char* q) {
+#ifdef QUILLMARK_MODERN_SSE2
+    const __m128i slash = _mm_set1_epi8('/'), backslash = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, backslash)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << i;
+    }
+    return stops;
+#else
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        char b = q[i];
+        stops |= static_cast<std::uint64_t>(b == '/' || b == '\\' || b == '\n' || b == '\r') << i;
+    }
+    return stops;
 #endif
 }
 
@@ -171,6 +197,37 @@ inline const char* skipWordBytes(const char* q) {
     while (wordByte[static_cast<unsigned char>(*q)]) ++q;
     return q;
 #endif
+}
+
+// Bit s - 'a' of bits[n][f - 'a'] when a word of the lists has n letters, the first f
+// and the second s: most identifiers of two letters or more then need no look-up (every
+// listed word of two letters or more is lower-case letters only).
+struct SecondLetters {
+    std::uint32_t bits[kLongestWord + 1][26];
+};
+constexpr SecondLetters makeSecondLetters() {
+    SecondLetters t{};
+    constexpr const char* words[] = {
+#define JAVA_KEYWORD(word) word,
+#define JAVA_TYPE_NAME(word) word,
+#define MODERN_KEYWORD(word) word,
+#include "scanner/java_words.def"
+    };
+    for (const char* w : words) {
+        std::size_t n = 0;
+        while (w[n] != '\0') ++n;
+        if (n >= 2 && n <= kLongestWord) t.bits[n][w[0] - 'a'] |= std::uint32_t{1} << (w[1] - 'a');
+    }
+    return t;
+}
+constexpr SecondLetters kSecondLetters = makeSecondLetters();
+
+/// Whether the ASCII word of `n` bytes at `w` may be a listed word (else it is plain).
+inline bool mayBeListed(const char* w, std::size_t n) {
+    if (n == 1) return true;
+    if (n > kLongestWord) return false;
+    unsigned first = static_cast<unsigned char>(w[0]) - 'a', second = static_cast<unsigned char>(w[1]) - 'a';
+    return first < 26 && second < 26 && (kSecondLetters.bits[n][first] >> second & 1) != 0;
 }
 
 IdentifierClass classInRuns(int c) {
@@ -600,6 +657,34 @@ private:
         kind_ = TokenKind::plain;
         starts_ = true;
     }
+    /// The span buffer's cursor as locals, for the loops that add a span every few bytes:
+    /// the members would be reloaded after every span written, as a span might alias
+    /// them for all the compiler knows.
+    struct Cursor {
+        TokenSpan* next;
+        const char* emit;
+        const char* base;
+        /// [from, to) as the next span; the bytes before `to` are in spans then.
+        [[gnu::always_inline]] void put(const char* from, const char* to, TokenKind kind, bool starts) {
+            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, starts};
+            emit = to;
+        }
+    };
+    Cursor cursor() const { return {next_, emit_, blockBase_}; }
+    void store(const Cursor& cursor) {
+        next_ = cursor.next;
+        emit_ = cursor.emit;
+    }
+    /// Room in the buffer for two more spans.
+    [[gnu::always_inline]] void room(Cursor& cursor) {
+        if (spans_ + kSpanBuffer - cursor.next < 2) {
+            store(cursor);
+            handOver();
+            cursor.next = next_;
+            cursor.base = blockBase_;
+        }
+    }
+
     bool holdingTooMuch() const { return p_ - mark_ > kHoldLimit; }
 
     // --- the rules ------------------------------------------------------------------------
@@ -609,29 +694,15 @@ private:
     /// that cannot go on with them. False when it could not take a step.
     bool plainStretch() {
         const char* q = p_;
-        // The span cursor and the end of the spans in registers for the stretch: it adds
-        // two spans for most words, and most words are identifiers.
-        TokenSpan* next = next_;
-        const char* emit = emit_;
-        const char* base = blockBase_;
-        auto room = [&] {
-            if (spans_ + kSpanBuffer - next < 2) {
-                next_ = next;
-                emit_ = emit;
-                handOver();
-                next = next_;
-                base = blockBase_;
-            }
-        };
-        // [from, to) of `kind` after the plain text before it.
-        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) {
-            room();
-            if (from != emit) {
-                *next++ = {static_cast<std::uint32_t>(emit - base), static_cast<std::uint32_t>(from - emit),
-                           TokenKind::plain, true};
-            }
-            *next++ = {static_cast<std::uint32_t>(from - base), static_cast<std::uint32_t>(to - from), kind, true};
-            emit = to;
+        // The span cursor in registers for the stretch: it adds two spans for most words,
+        // and most words are identifiers.
+        Cursor cursor = this->cursor();
+        // [from, to) of `kind` after the plain text before it. Always inlined: as a call
+        // it costs a line of empty character literals half as much again.
+        auto tokenAt = [&](const char* from, const char* to, TokenKind kind) __attribute__((always_inline)) {
+            room(cursor);
+            if (from != cursor.emit) cursor.put(cursor.emit, from, TokenKind::plain, true);
+            cursor.put(from, to, kind, true);
         };
         for (;;) {
             unsigned char b = static_cast<unsigned char>(*q);
@@ -652,7 +723,7 @@ private:
                 const char* r = skipWordBytes(q + 1);
                 if (r == end_ || !(wordEnd[static_cast<unsigned char>(*r)] || (*r == '\\' && beginsNoEscape(r)))) break;
                 std::size_t n = static_cast<std::size_t>(r - q);
-                TokenKind kind = wordToken(n <= kLongestWord ? classifyReadableModernWord(q, n) : WordKind::plain);
+                TokenKind kind = wordToken(mayBeListed(q, n) ? classifyReadableModernWord(q, n) : WordKind::plain);
                 if (kind != TokenKind::identifier || identifiers_) tokenAt(q, r, kind);
                 q = r;
             } else if (b >= '0' && b <= '9') {
@@ -674,6 +745,13 @@ private:
                 if (r == nullptr || r == end_ || (*r == '\\' && !beginsNoEscape(r))) break;
                 tokenAt(q, r, TokenKind::string);
                 q = r;
+                // Empty literals right after it (a line of nothing but quotes), each what
+                // the way round the loop makes of it at a third of the cost.
+                while (q[0] == '\'' && q[1] == '\'' && q + 2 != end_ && !(q[2] == '\\' && !beginsNoEscape(q + 2))) {
+                    room(cursor);
+                    cursor.put(q, q + 2, TokenKind::string, true);
+                    q += 2;
+                }
             } else if (b == '.') {
                 // A dot, ".." or "..."; a digit (of any script) or escape after it needs a
                 // closer look.
@@ -686,10 +764,19 @@ private:
                 }
                 q = r;
             } else if (b == '"') {
-                // Three quotes that open no text block are plain, as the compiler's error token.
-                if (q + 4 > end_ || q[1] != '"' || q[2] != '"' || !plainAfterQuotes[static_cast<unsigned char>(q[3])])
-                    break;
-                q += 3;
+                if (q[1] == '"' && q[2] == '"') {
+                    // Three quotes that open no text block are plain, as the compiler's error token.
+                    if (q + 4 > end_ || !plainAfterQuotes[static_cast<unsigned char>(q[3])]) break;
+                    q += 3;
+                    continue;
+                }
+                // A string without a backslash that ends on its line, or "" that is no
+                // text block's opening: one token, as for the short character literals.
+                // (The window's end after a quote may hide a third quote or an escape.)
+                const char* r = q[1] == '"' ? q + 1 : findStop(q + 1, '"');
+                if (*r != '"' || r + 1 == end_ || (r[1] == '\\' && !beginsNoEscape(r + 1))) break;
+                tokenAt(q, r + 1, TokenKind::string);
+                q = r + 1;
             } else if (b == '/') {
                 if (q + 1 == end_ || q[1] == '/' || q[1] == '\\') break;
                 if (q[1] == '*') {
@@ -713,8 +800,7 @@ private:
                 break;
             }
         }
-        next_ = next;
-        emit_ = emit;
+        store(cursor);
         if (q == p_) return false;
         p_ = q;
         afterBackslash_ = afterEscape_ = false;
@@ -878,21 +964,41 @@ private:
                 next();
                 continue;
             }
-            // Raw bytes, line feeds and stars that no '/' follows, up to what needs a look.
+            // Raw bytes, line feeds and slashes after no star, up to what needs a look;
+            // a star right before that goes with it (it may begin the comment's end, raw
+            // or escaped, or one that the next read of the source completes). The stops
+            // of 64 bytes are found at once: lines of a comment hold a few each.
             const char* from = p_ + length_;
-            const char* q = from;
+            const char* block = from;
+            std::uint64_t stops = commentStops(block);
+            Cursor cursor = this->cursor();
+            bool starts = starts_;
             for (;;) {
-                q = findStop(q, '*');
-                if (*q == '\n' && q != end_) {
-                    lineEndAt(q, 1);
-                    ++q;
-                } else if (*q == '*' && q + 1 != end_ && q[1] != '/' && q[1] != '\\') {
-                    ++q;
-                } else {
-                    break;
+                if (stops == 0) {
+                    block += 64;  // the sentinel line feed stops the search before the slack ends
+                    stops = commentStops(block);
+                    continue;
                 }
+                const char* q = block + __builtin_ctzll(stops);
+                stops &= stops - 1;
+                if (*q == '\n' && q != end_) {
+                    // The comment's text before it, then the line end (lineEndAt, the open
+                    // token being a comment).
+                    room(cursor);
+                    if (q != cursor.emit) {
+                        cursor.put(cursor.emit, q, TokenKind::comment, starts);
+                        starts = false;
+                    }
+                    cursor.put(q, q + 1, TokenKind::lineEnd, true);
+                    continue;
+                }
+                bool afterStar = q != from && q[-1] == '*';
+                if (*q == '/' && !afterStar) continue;
+                store(cursor);
+                starts_ = starts;
+                moveTo(from, afterStar ? q - 1 : q);
+                break;
             }
-            moveTo(from, q);
         }
     }
 

@@ -390,6 +390,35 @@ TEST(ModernLexer, ManyBlocksOfSpansAgreeWithTheNaiveModel) {
     }
 }
 
+// The events of `input` are the naive model's, read whole and a few bytes at a time
+// (the window's end then falls at every place of a short input).
+void expectTheNaiveModelsEvents(const std::string& input) {
+    TokenRecorder model = modern_naive::scan(input);
+    for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{3}, std::size_t{4}, std::size_t{64}}) {
+        Scan s = lex(input, chunk);
+        ASSERT_EQ(s.sink.fault, "") << input;
+        ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk << ": " << input;
+    }
+}
+
+TEST(ModernLexer, CommentEndsAtEveryOffsetAgreeWithTheNaiveModel) {
+    // A comment body is searched 64 bytes at a time from its slashes: its end, raw or
+    // escaped, "*/" that ends nothing, and a slash after no star at every place in and
+    // across those blocks.
+    for (const char* end : {"*/", "*\\u002f", "\\u002a/", "*\\u002F", "**/", "*\n/", "/", "*\\x"}) {
+        for (std::size_t at = 0; at < 140; ++at)
+            expectTheNaiveModelsEvents("/*" + std::string(at, 'x') + end + std::string(at % 7, '*') + "y */int");
+    }
+}
+
+TEST(ModernLexer, RunsOfQuotesAgreeWithTheNaiveModel) {
+    // Runs of empty character literals are taken a pair at a time: odd and even runs, and
+    // what may follow one (an escape that goes with the last literal, another quote).
+    for (const char* tail : {"", "\\u0027", "\\uu", "\\\\", "\\n'", "x'", "\n", "\"\""}) {
+        for (std::size_t n = 0; n < 12; ++n) expectTheNaiveModelsEvents("a" + std::string(n, '\'') + tail + " int");
+    }
+}
+
 TEST(ModernLexer, LongTokensAreStreamed) {
     // Far larger than the window: a comment, a text block, a string, a plain word.
     const std::size_t big = 3 * 1024 * 1024;
