@@ -319,11 +319,13 @@ void writeModernTextTo(OutputStream& out, Text text) {
     writeText(out, text, textRules(modernPageIsUtf8(), false), whole, false, kNoLineFeeds);
 }
 
+bool ModernHtmlWriter::mayUseAvx2 = true;
+
 ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
 
 ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out), utf8Page_(modernPageIsUtf8()) {
 #if defined(QUILLMARK_MODERN_AVX2)
-    avx2_ = __builtin_cpu_supports("avx2");
+    avx2_ = mayUseAvx2 && __builtin_cpu_supports("avx2");
 #endif
     setLinePrefix(modernLinePattern(idPrefix).c_str());
 }

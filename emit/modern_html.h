@@ -104,6 +104,10 @@ public:
     void setLinePrefix(const char* pattern);
     static constexpr int kMostPrefix = 160, kMostNumbers = 4;
 
+    /// Whether writers made from now on look at their text with AVX2 where the processor
+    /// has it (by default), else with SSE2: the tests run both.
+    static bool mayUseAvx2;
+
 private:
     void startLine(int reopen = -1);
     void nextNumber();
