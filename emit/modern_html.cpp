@@ -87,10 +87,11 @@ struct TagTable {
     }
 };
 
-// No tag runs into the next field: "<E class=X>" is the longest.
+// No tag runs into the next field, and each is shorter than 16 bytes: "<E class=X>" is
+// the longest.
 constexpr bool tagsFit() {
     for (const KindInfo& kind : kKinds)
-        if (textLength(kind.element) + (sharesElement(kind) ? 11 : 3) > sizeof KindTags{}.start) return false;
+        if (textLength(kind.element) + (sharesElement(kind) ? 11 : 3) >= sizeof KindTags{}.start) return false;
     return true;
 }
 static_assert(tagsFit(), "a tag fits its field of the table");
@@ -681,14 +682,14 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
         }
         writeMarked(text, from, size, false);
     };
-    auto writeSpan = [&](std::size_t i) __attribute__((always_inline)) {
-        const TokenSpan& span = spans[i];
+    const TokenSpan* const last = spans + count - 1;
+    auto writeSpan = [&](const TokenSpan& span) __attribute__((always_inline)) {
         const std::size_t at = span.offset;
         if (at != done) writePlain(done, at - done);
         done = at + span.length;
         const char* text = base + at;
         if (span.kind == TokenKind::lineEnd) {
-            if (i + 1 == count) {
+            if (&span == last) {
                 out.writeReadable(Text(text, span.length));
                 lineStarted_ = false;
                 return;
@@ -702,7 +703,7 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
                 out.writeReadable(Text(prefix(), lineSize_));
                 return;
             }
-            const TokenSpan& next = spans[i + 1];
+            const TokenSpan& next = (&span)[1];
             if (next.starts || !isStyled(next.kind)) return out.writeReadable(Text(line_, 1 + lineSize_));
             const int kind = static_cast<int>(next.kind);
             const KindTags& tags = kTags.of[kind];
@@ -713,14 +714,16 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
         }
         const int kind = static_cast<int>(span.kind);
         // A token: closed here unless it may go on in the next block.
-        if (i + 1 == count) return writeToken(text, at, span.length, kind, true);
-        if (span.length <= 16 && (marksFrom(at) & lowBits(span.length)) == 0) {
-            // Keywords, numbers, short literals, the short lines of a comment: the start
+        if (&span == last) return writeToken(text, at, span.length, kind, true);
+        if (span.length < 32 && (marksFrom(at) & lowBits(span.length)) == 0) {
+            // Keywords, numbers, most literals, the short lines of a comment: the start
             // tag (unless the line's prefix reopened the token), the text and the end tag
-            // in one fixed-size copy when the text needs nothing but a copy.
+            // in fixed-size copies when the text needs nothing but a copy. The sizes,
+            // masked to what they are anyway, tell the compiler that the three pieces
+            // are a block each: writeReadable then tests only the room left.
             const KindTags& tags = kTags.of[kind];
-            out.writeReadable(Text(tags.start, spanOpen_ ? 0 : tags.startSize), Text(text, span.length),
-                              Text(tags.end, tags.endSize));
+            out.writeReadable(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u), Text(text, span.length & 31u),
+                              Text(tags.end, tags.endSize & 15u));
             spanOpen_ = false;
             return;
         }
@@ -728,15 +731,14 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
     };
     // Most spans are identifiers and plain text, in no order a branch predicts: the
     // others are found by a mask over sixteen at a time.
-    std::size_t group = 0;
-    for (; group + 16 <= count; group += 16) {
+    const TokenSpan* group = spans;
+    for (; last - group >= 15; group += 16) {
         unsigned marked = 0;
-        for (std::size_t j = 0; j < 16; ++j)
-            marked |= unsigned{kMarked.of[static_cast<unsigned char>(spans[group + j].kind)]} << j;
-        for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked));
+        for (int j = 0; j < 16; ++j) marked |= unsigned{kMarked.of[static_cast<unsigned char>(group[j].kind)]} << j;
+        for (; marked != 0; marked &= marked - 1) writeSpan(group[__builtin_ctz(marked)]);
     }
-    for (; group < count; ++group)
-        if (kMarked.of[static_cast<unsigned char>(spans[group].kind)]) writeSpan(group);
+    for (; group <= last; ++group)
+        if (kMarked.of[static_cast<unsigned char>(group->kind)]) writeSpan(*group);
     if (done != blockSize) writeMarked(base + done, done, blockSize - done, true);
 }
 
