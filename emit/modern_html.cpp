@@ -630,12 +630,27 @@ void ModernHtmlWriter::writeMarked(const char* text, std::size_t at, std::size_t
         out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
         const unsigned char b = static_cast<unsigned char>(*c);
         const char* after = c + 1;
-        if (special[b] == kHighByte) after = utf8_.write(out, c, end, mayHold);
-        else if (special[b] == kLineFeed) lineFeedInCode(after == end && mayHold);
-        else writeSpecial(out, b, special[b]);
+        if (special[b] == kHighByte) {
+            after = utf8_.write(out, c, end, mayHold);
+        } else if (special[b] == kLineFeed) {
+            lineFeedInCode(after == end && mayHold);
+            if (after != end && *after == '\n') after = writeEmptyLines(after, end, mayHold);
+        } else {
+            writeSpecial(out, b, special[b]);
+        }
         at += static_cast<std::size_t>(after - text);
         text = after;
     }
+}
+
+// Line feeds from `text` on (at least one) after a line feed: empty lines, a prefix each,
+// without another look at the marks. Returns the first byte after them.
+const char* ModernHtmlWriter::writeEmptyLines(const char* text, const char* end, bool mayHold) {
+    do {
+        ++text;
+        lineFeedInCode(text == end && mayHold);
+    } while (text != end && *text == '\n');
+    return text;
 }
 
 void ModernHtmlWriter::writeToken(const char* text, std::size_t at, std::size_t size, int kind, bool last) {

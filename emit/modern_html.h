@@ -119,6 +119,7 @@ private:
     void markBlock(const char* text, std::size_t size, const unsigned char* special, unsigned high);
     std::uint64_t marksFrom(std::size_t at) const;
     [[gnu::noinline]] void writeMarked(const char* text, std::size_t at, std::size_t size, bool mayHold);
+    [[gnu::noinline]] const char* writeEmptyLines(const char* text, const char* end, bool mayHold);
     [[gnu::noinline]] void writeToken(const char* text, std::size_t at, std::size_t size, int kind, bool last);
     // With links in the block, or a line flushed at each end: a loop that stops at each
     // span that is more than plain text.

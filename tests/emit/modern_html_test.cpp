@@ -259,6 +259,32 @@ TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
     }
 }
 
+// Runs of empty lines in plain text, inside a block and over its ends: each line its
+// prefix, and none after a line feed that ends the input.
+TEST(ModernHtml, EmptyLinesEachHaveTheirPrefix) {
+    for (const char* before : {"x", "x;\n  "}) {
+        for (std::size_t run : {1, 2, 3, 64, 300}) {
+            for (const char* after : {"y", ""}) {
+                const std::string input = before + std::string(run, '\n') + after;
+                std::string html = "<a id=L1 href=#L1></a>";
+                int line = 1;
+                for (const char& c : input) {
+                    if (c != '\n') {
+                        html += c;
+                        continue;
+                    }
+                    html += '\n';
+                    if (&c == &input.back() && *after == '\0') continue;
+                    const std::string id = "L" + std::to_string(++line);
+                    html += "<a id=" + id + " href=#" + id + "></a>";
+                }
+                for (std::size_t chunk : kReadSizes)
+                    ASSERT_EQ(convert(input, chunk), html) << run << " empty lines, reads of " << chunk;
+            }
+        }
+    }
+}
+
 // The short token of the fast path, each byte that needs escaping alone in it.
 TEST(ModernHtml, ShortTokensAreEscaped) {
     const struct {
