@@ -1,5 +1,6 @@
 #include "emit/modern_html.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
@@ -8,6 +9,12 @@
 #if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
 #define QUILLMARK_MODERN_SSE2 1
 #include <emmintrin.h>
+// Where the processor has AVX2 (chosen at run time), the bytes of a block are looked at
+// 32 at a time.
+#if defined(__x86_64__)
+#define QUILLMARK_MODERN_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 #include "emit/emitter_set.h"
@@ -44,25 +51,65 @@ constexpr bool sharesElement(const KindInfo& kind) {
     return false;
 }
 
-// Of "<E>" or "<E class=X>", and of "</E>".
-constexpr std::size_t longestTag() {
-    std::size_t most = 0;
-    for (const KindInfo& kind : kKinds) {
-        std::size_t size = textLength(kind.element) + (sharesElement(kind) ? 11 : 3);
-        if (size > most) most = size;
+// The start tag ("<E>" or "<E class=X>") and the end tag ("</E>") of each styled kind,
+// built at compile time: the writer reads them from read-only storage, so that their
+// sizes are not fetched again after each copy into the output (whose bytes might alias
+// a table the program could write). Each tag is copied in one fixed block of 32 bytes,
+// which the row holds from either tag on.
+struct KindTags {
+    char start[16] = {};
+    char end[16] = {};
+    unsigned char startSize = 0, endSize = 0;
+    char padding[30] = {};
+};
+struct TagTable {
+    KindTags of[kStyledKinds] = {};
+    constexpr TagTable() {
+        for (int k = 0; k < kStyledKinds; ++k) {
+            const KindInfo& kind = kKinds[k];
+            KindTags& tags = of[k];
+            unsigned char n = 0;
+            tags.start[n++] = '<';
+            for (const char* c = kind.element; *c != '\0'; ++c) tags.start[n++] = *c;
+            if (sharesElement(kind)) {
+                for (const char* c = " class="; *c != '\0'; ++c) tags.start[n++] = *c;
+                tags.start[n++] = kind.className;
+            }
+            tags.start[n++] = '>';
+            tags.startSize = n;
+            n = 0;
+            tags.end[n++] = '<';
+            tags.end[n++] = '/';
+            for (const char* c = kind.element; *c != '\0'; ++c) tags.end[n++] = *c;
+            tags.end[n++] = '>';
+            tags.endSize = n;
+        }
     }
-    return most;
+};
+
+// No tag runs into the next field, and each is shorter than 16 bytes: "<E class=X>" is
+// the longest.
+constexpr bool tagsFit() {
+    for (const KindInfo& kind : kKinds)
+        if (textLength(kind.element) + (sharesElement(kind) ? 11 : 3) >= sizeof KindTags{}.start) return false;
+    return true;
 }
+static_assert(tagsFit(), "a tag fits its field of the table");
+static_assert(sizeof(KindTags) == 64 && offsetof(KindTags, end) + 32 <= sizeof(KindTags),
+              "32 bytes are readable from either tag");
+constexpr TagTable kTags;
 
 }  // namespace
 
 std::string modernStartTag(const KindInfo& kind) {
-    std::string tag = std::string("<") + kind.element;
-    if (sharesElement(kind)) tag += std::string(" class=") + kind.className;
-    return tag + ">";
+    const KindTags& tags = kTags.of[static_cast<int>(kind.kind)];
+    return std::string(tags.start, tags.startSize);
 }
 
-std::string modernEndTag(const KindInfo& kind) { return std::string("</") + kind.element + ">"; }
+std::string modernEndTag(const KindInfo& kind) {
+    const KindTags& tags = kTags.of[static_cast<int>(kind.kind)];
+    return std::string(tags.end, tags.endSize);
+}
 
 std::string modernKindSelector(const KindInfo& kind) {
     return sharesElement(kind) ? std::string(".") + kind.className : std::string(kind.element);
@@ -211,6 +258,14 @@ void writeText(OutputStream& out, Text text, TextRules rules, Utf8Writer& utf8, 
     }
 }
 
+// The kinds of span that are more than plain text: all but identifiers and plain.
+constexpr struct Marked {
+    unsigned char of[256] = {};
+    constexpr Marked() {
+        for (int k = 0; k < 256; ++k) of[k] = k < kStyledKinds || k > kStyledKinds + 1;
+    }
+} kMarked;
+
 // For text whose rules mark no line feed.
 constexpr auto kNoLineFeeds = [](bool) {};
 
@@ -265,25 +320,20 @@ void writeModernTextTo(OutputStream& out, Text text) {
     writeText(out, text, textRules(modernPageIsUtf8(), false), whole, false, kNoLineFeeds);
 }
 
+bool ModernHtmlWriter::mayUseAvx2 = true;
+
 ModernHtmlWriter::ModernHtmlWriter() : ModernHtmlWriter(*outputStream) {}
 
 ModernHtmlWriter::ModernHtmlWriter(OutputStream& out) : out_(out), utf8Page_(modernPageIsUtf8()) {
-    static_assert(longestTag() <= kMostTag, "a start tag goes out in fixed copies of kMostTag bytes");
-    for (const KindInfo& kind : kKinds) {
-        int k = static_cast<int>(kind.kind);
-        std::string start = modernStartTag(kind), end = modernEndTag(kind);
-        std::memset(startTags_[k], 0, kPadded);
-        std::memset(endTags_[k], 0, kPadded);
-        std::memcpy(startTags_[k], start.data(), start.size());
-        std::memcpy(endTags_[k], end.data(), end.size());
-        startSize_[k] = start.size();
-        endSize_[k] = end.size();
-    }
+#if defined(QUILLMARK_MODERN_AVX2)
+    avx2_ = mayUseAvx2 && __builtin_cpu_supports("avx2");
+#endif
     setLinePrefix(modernLinePattern(idPrefix).c_str());
 }
 
 inline void ModernHtmlWriter::closeToken() {
-    out_.writeReadable(Text(endTags_[openKind_], endSize_[openKind_]));
+    const KindTags& tags = kTags.of[openKind_];
+    out_.writeReadable(Text(tags.end, tags.endSize));
     spanOpen_ = false;
 }
 
@@ -348,7 +398,7 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     for (int k = numbers; k < kMostNumbers; ++k) lastDigit_[k] = kNoDigit;
 }
 
-inline void ModernHtmlWriter::nextNumber() {
+[[gnu::always_inline]] inline void ModernHtmlWriter::nextNumber() {
     if (++lineNumber_ == nextWider_) {
         // One digit more (or the first line): the prefix is laid out again.
         buildLine(lineNumber_);
@@ -380,8 +430,9 @@ inline void ModernHtmlWriter::startLine(int reopen) {
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
     std::size_t size = lineSize_;
     if (reopen >= 0) {
-        std::memcpy(line_ + 1 + size, startTags_[reopen], kMostTag);
-        size += startSize_[reopen];
+        const KindTags& tags = kTags.of[reopen];
+        std::memcpy(line_ + 1 + size, tags.start, sizeof tags.start);
+        size += tags.startSize;
         openToken(reopen);
     }
     out_.writeReadable(Text(prefix(), size));
@@ -444,12 +495,269 @@ void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan*
     if (spanOpen_ && spans[0].starts) closeToken();
     // Without a link tag to write in the block, a loop that does not look for one.
     const std::uint64_t size = spans[count - 1].offset + std::uint64_t{spans[count - 1].length};
-    if (linkEventAt_ >= at && linkEventAt_ - at >= size) write<false>(base, at, spans, count);
-    else write<true>(base, at, spans, count);
+    if (linkEventAt_ >= at && linkEventAt_ - at >= size && !out_.flushLines) writeBlock(base, spans, count);
+    else writeEach(base, at, spans, count);
 }
 
-template <bool withLinks>
-void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
+// A line feed in the plain text of the code (the lexer leaves it there, see
+// wantsLineFeeds): the next line's prefix goes out with it unless it ends the block.
+[[gnu::always_inline]] inline void ModernHtmlWriter::lineFeedInCode(bool last) {
+    if (last) {
+        out_.writeReadable(Text(line_, 1));
+        lineStarted_ = false;
+        return;
+    }
+    nextNumber();
+    out_.writeReadable(Text(line_, 1 + lineSize_));
+}
+
+namespace {
+
+// Eight bytes of the marks as one number, bit i for the text byte 8 * (at / 8) + i.
+inline std::uint64_t loadMarks(const unsigned char* marks, std::size_t byte) {
+    std::uint64_t word;
+    std::memcpy(&word, marks + byte, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The `n` (at most 56) lowest bits.
+inline std::uint64_t lowBits(std::size_t n) { return (std::uint64_t{1} << n) - 1; }
+
+#if defined(QUILLMARK_MODERN_SSE2)
+// The bytes of the sixteen at p that candidates() finds, with fewer steps for a whole
+// block: one signed compare of the byte plus one finds the controls (0 to 0x1F become 1
+// to 0x20), DEL (0x80, the least signed byte) and the bytes from 0x80 on (0x81 to 0xFF,
+// and 0xFF + 1 = 0); outside a UTF-8 page those are taken out again.
+template <bool utf8>
+inline std::uint64_t markSixteen(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i found = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
+    if (!utf8) found = _mm_andnot_si128(_mm_cmplt_epi8(v, _mm_setzero_si128()), found);
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    // '<' and '>' differ in bit 1 only.
+    found = _mm_or_si128(found,
+                         _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+#endif
+
+// Marks for `words` blocks of 64 bytes from `text` on into `marks`.
+template <bool utf8>
+void markWords(const char* text, std::size_t words, unsigned char* marks, const unsigned char* special) {
+    for (std::size_t w = 0; w < words; ++w, text += 64) {
+        std::uint64_t word = 0;
+#if defined(QUILLMARK_MODERN_SSE2)
+        (void)special;
+        word = markSixteen<utf8>(text) | markSixteen<utf8>(text + 16) << 16 | markSixteen<utf8>(text + 32) << 32 |
+               markSixteen<utf8>(text + 48) << 48;
+#else
+        for (int k = 0; k < 64; ++k) word |= std::uint64_t{special[static_cast<unsigned char>(text[k])] != 0} << k;
+#endif
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        std::memcpy(marks + 8 * w, &word, 8);
+    }
+}
+
+#if defined(QUILLMARK_MODERN_AVX2)
+// The same 32 bytes at a time, where the processor has AVX2 (chosen at run time): the
+// block is looked at once, so its compares are most of the writer's work per byte.
+template <bool utf8>
+__attribute__((target("avx2"))) void markWordsAvx2(const char* text, std::size_t words, unsigned char* marks) {
+    const __m256i one = _mm256_set1_epi8(1), limit = _mm256_set1_epi8(0x21);
+    const __m256i ampersand = _mm256_set1_epi8('&'), angle = _mm256_set1_epi8('<');
+    const __m256i notBit1 = _mm256_set1_epi8(static_cast<char>(0xFD)), none = _mm256_setzero_si256();
+    for (std::size_t w = 0; w < words; ++w, text += 64) {
+        std::uint64_t word = 0;
+        for (int k = 0; k < 2; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * k));
+            // Signed, v + 1 < 0x21 (see markSixteen).
+            __m256i found = _mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, one));
+            if (!utf8) found = _mm256_andnot_si256(_mm256_cmpgt_epi8(none, v), found);
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(v, ampersand));
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(_mm256_and_si256(v, notBit1), angle));
+            word |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(found))} << (32 * k);
+        }
+        std::memcpy(marks + 8 * w, &word, 8);
+    }
+}
+#endif
+
+}  // namespace
+
+// One bit for each byte of the block's text, set where the byte may need more than a
+// copy; eight more bytes of marks so that any of them can be read eight at a time. The
+// text is readable for kSpanReadAhead bytes past its end, so it is looked at in blocks of
+// 64; the marks past its end are never asked for.
+void ModernHtmlWriter::markBlock(const char* text, std::size_t size, const unsigned char* special, unsigned high) {
+    static_assert(kSpanReadAhead >= 64, "the text is looked at in blocks of 64 bytes");
+    const std::size_t words = (size + 63) / 64;
+    if (marks_.size() < words + 1) marks_.resize(words + 1);
+    unsigned char* marks = reinterpret_cast<unsigned char*>(marks_.data());
+#if defined(QUILLMARK_MODERN_AVX2)
+    if (avx2_) return high != 0 ? markWordsAvx2<true>(text, words, marks) : markWordsAvx2<false>(text, words, marks);
+#endif
+    if (high != 0) markWords<true>(text, words, marks, special);
+    else markWords<false>(text, words, marks, special);
+}
+
+// The marks of the 57 (at least) bytes from offset `at` of the block's text on.
+inline std::uint64_t ModernHtmlWriter::marksFrom(std::size_t at) const {
+    return loadMarks(reinterpret_cast<const unsigned char*>(marks_.data()), at >> 3) >> (at & 7);
+}
+
+// Text of the block at offset `at`, its marks looked at 56 bytes at a time; the bytes
+// they mark that need nothing but a copy after all (a tab kept as a tab) are passed over.
+void ModernHtmlWriter::writeMarked(const char* text, std::size_t at, std::size_t size, bool mayHold) {
+    OutputStream& out = out_;
+    const unsigned char* special = special_;
+    const char* end = text + size;
+    while (text != end) {
+        const std::size_t left = static_cast<std::size_t>(end - text), n = left < 56 ? left : 56;
+        std::uint64_t marks = marksFrom(at) & lowBits(n);
+        while (marks != 0 && special[static_cast<unsigned char>(text[__builtin_ctzll(marks)])] == 0) marks &= marks - 1;
+        if (marks == 0) {
+            out.writeReadable(Text(text, n));
+            text += n;
+            at += n;
+            continue;
+        }
+        const char* c = text + __builtin_ctzll(marks);
+        out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
+        const unsigned char b = static_cast<unsigned char>(*c);
+        const char* after = c + 1;
+        if (special[b] == kHighByte) {
+            after = utf8_.write(out, c, end, mayHold);
+        } else if (special[b] == kLineFeed) {
+            lineFeedInCode(after == end && mayHold);
+            if (after != end && *after == '\n') after = writeEmptyLines(after, end, mayHold);
+        } else {
+            writeSpecial(out, b, special[b]);
+        }
+        at += static_cast<std::size_t>(after - text);
+        text = after;
+    }
+}
+
+// Line feeds from `text` on (at least one) after a line feed: empty lines, a prefix each,
+// without another look at the marks. Returns the first byte after them.
+const char* ModernHtmlWriter::writeEmptyLines(const char* text, const char* end, bool mayHold) {
+    do {
+        ++text;
+        lineFeedInCode(text == end && mayHold);
+    } while (text != end && *text == '\n');
+    return text;
+}
+
+void ModernHtmlWriter::writeToken(const char* text, std::size_t at, std::size_t size, int kind, bool last) {
+    const KindTags& tags = kTags.of[kind];
+    if (!spanOpen_) out_.writeReadable(Text(tags.start, tags.startSize));
+    writeMarked(text, at, size, last);
+    if (last) return openToken(kind);
+    out_.writeReadable(Text(tags.end, tags.endSize));
+    spanOpen_ = false;
+}
+
+void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std::size_t count) {
+    OutputStream& out = out_;
+    // The marks go from `base`: the bytes before the first span, which take() has
+    // written when it finished a character there, are marked as well, and a span's offset
+    // is its offset in the marks.
+    const std::size_t blockSize = spans[count - 1].offset + std::size_t{spans[count - 1].length};
+    const TextRules rules = textRules(utf8Page_, true);
+    special_ = rules.special;
+    markBlock(base, blockSize, rules.special, rules.high);
+    // Without a reader who watches the lines come, a line is left unstarted only by the
+    // end of a block: the next block starts it, reopening the token that goes on.
+    if (!lineStarted_) {
+        const TokenSpan& first = spans[0];
+        startLine(!first.starts && isStyled(first.kind) ? static_cast<int>(first.kind) : -1);
+    }
+    // Identifiers and plain text look the same: a stretch of them is written as one
+    // piece when the span after it comes. Bytes before `done` are written.
+    std::size_t done = spans[0].offset;
+    // A stretch of plain text: most are a few bytes that need a copy alone, or the end
+    // of a line, its line feed and the indentation of the next; the rest out of line.
+    auto writePlain = [&](std::size_t from, std::size_t size) __attribute__((always_inline)) {
+        const char* text = base + from;
+        if (size <= 32) {
+            const std::uint64_t marks = marksFrom(from) & lowBits(size);
+            if (marks == 0) return out.writeReadable(Text(text, size));
+            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marks));
+            if ((marks & (marks - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
+                out.writeReadable(Text(text, c));
+                nextNumber();
+                out.writeReadable(Text(line_, 1 + lineSize_));
+                return out.writeReadable(Text(text + c + 1, size - c - 1));
+            }
+        }
+        writeMarked(text, from, size, false);
+    };
+    const TokenSpan* const last = spans + count - 1;
+    auto writeSpan = [&](const TokenSpan& span) __attribute__((always_inline)) {
+        const std::size_t at = span.offset;
+        if (at != done) writePlain(done, at - done);
+        done = at + span.length;
+        const char* text = base + at;
+        if (span.kind == TokenKind::lineEnd) {
+            if (&span == last) {
+                out.writeReadable(Text(text, span.length));
+                lineStarted_ = false;
+                return;
+            }
+            // Something follows on the next line: its prefix goes out with the line end,
+            // one copy for a line feed, with the start tag of a token that goes on after
+            // it (a comment, a text block); else in copies of their own.
+            nextNumber();
+            if (span.length != 1 || *text != '\n') {
+                out.writeReadable(Text(text, span.length));
+                out.writeReadable(Text(prefix(), lineSize_));
+                return;
+            }
+            const TokenSpan& next = (&span)[1];
+            if (next.starts || !isStyled(next.kind)) return out.writeReadable(Text(line_, 1 + lineSize_));
+            const int kind = static_cast<int>(next.kind);
+            const KindTags& tags = kTags.of[kind];
+            std::memcpy(line_ + 1 + lineSize_, tags.start, sizeof tags.start);
+            out.writeReadable(Text(line_, 1 + lineSize_ + tags.startSize));
+            openToken(kind);
+            return;
+        }
+        const int kind = static_cast<int>(span.kind);
+        // A token: closed here unless it may go on in the next block.
+        if (&span == last) return writeToken(text, at, span.length, kind, true);
+        if (span.length < 32 && (marksFrom(at) & lowBits(span.length)) == 0) {
+            // Keywords, numbers, most literals, the short lines of a comment: the start
+            // tag (unless the line's prefix reopened the token), the text and the end tag
+            // in fixed-size copies when the text needs nothing but a copy. The sizes,
+            // masked to what they are anyway, tell the compiler that the three pieces
+            // are a block each: writeReadable then tests only the room left.
+            const KindTags& tags = kTags.of[kind];
+            out.writeReadable(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u), Text(text, span.length & 31u),
+                              Text(tags.end, tags.endSize & 15u));
+            spanOpen_ = false;
+            return;
+        }
+        writeToken(text, at, span.length, kind, false);
+    };
+    // Most spans are identifiers and plain text, in no order a branch predicts: the
+    // others are found by a mask over sixteen at a time.
+    const TokenSpan* group = spans;
+    for (; last - group >= 15; group += 16) {
+        unsigned marked = 0;
+        for (int j = 0; j < 16; ++j) marked |= unsigned{kMarked.of[static_cast<unsigned char>(group[j].kind)]} << j;
+        for (; marked != 0; marked &= marked - 1) writeSpan(group[__builtin_ctz(marked)]);
+    }
+    for (; group <= last; ++group)
+        if (kMarked.of[static_cast<unsigned char>(group->kind)]) writeSpan(*group);
+    if (done != blockSize) writeMarked(base + done, done, blockSize - done, true);
+}
+
+void ModernHtmlWriter::writeEach(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count) {
     static_assert(static_cast<int>(TokenKind::identifier) == kStyledKinds &&
                       static_cast<int>(TokenKind::plain) == kStyledKinds + 1,
                   "identifiers and plain text follow the styled kinds");
@@ -457,15 +765,7 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
     const TextRules rules = textRules(utf8Page_, true);
     // A line feed in plain text (the lexer leaves it there, see wantsLineFeeds): the
     // next line's prefix goes out with it unless it ends the block.
-    auto lineFeed = [ this, &out ](bool last) __attribute__((always_inline)) {
-        if (last) {
-            out.writeReadable(Text(line_, 1));
-            lineStarted_ = false;
-            return;
-        }
-        nextNumber();
-        out.writeReadable(Text(line_, 1 + lineSize_));
-    };
+    auto lineFeed = [this](bool last) __attribute__((always_inline)) { lineFeedInCode(last); };
     [[maybe_unused]] const unsigned char* special = rules.special;
     // The offset in the block of the next link's next tag.
     std::uint64_t linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
@@ -506,8 +806,9 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             return;
         }
         const int kind = static_cast<int>(span.kind);
-        if (withLinks && linked) {
-            if (isStyled(span.kind) && !spanOpen_) out.writeReadable(Text(startTags_[kind], startSize_[kind]));
+        if (linked) {
+            if (isStyled(span.kind) && !spanOpen_)
+                out.writeReadable(Text(kTags.of[kind].start, kTags.of[kind].startSize));
             writeLinked(text, at + span.offset, span.length);
             linkLimit = linkEventAt_ >= at ? linkEventAt_ - at : 0;
             if (!isStyled(span.kind)) {
@@ -519,7 +820,8 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
             return;
         }
         // A token: closed here unless it may go on in the next block.
-        const Text start(startTags_[kind], startSize_[kind]), end(endTags_[kind], endSize_[kind]);
+        const KindTags& tags = kTags.of[kind];
+        const Text start(tags.start, tags.startSize), end(tags.end, tags.endSize);
         if (i + 1 == count) {
             if (!spanOpen_) out.writeReadable(start);
             writeSpanText(out, text, span.length, rules, utf8_, true, lineFeed);
@@ -542,30 +844,10 @@ void ModernHtmlWriter::write(const char* base, std::uint64_t at, const TokenSpan
         out.writeReadable(end);
         spanOpen_ = false;
     };
-    if constexpr (withLinks) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const TokenSpan& span = spans[i];
-            const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
-            if (static_cast<unsigned>(span.kind) - kStyledKinds >= 2 || linked) writeSpan(i, linked);
-        }
-    } else {
-        // Most spans are identifiers and plain text, in no order a branch predicts: the
-        // others are found by a mask over sixteen at a time.
-        static constexpr struct Marked {
-            unsigned char of[256] = {};
-            constexpr Marked() {
-                for (int k = 0; k < 256; ++k) of[k] = k < kStyledKinds || k > kStyledKinds + 1;
-            }
-        } kMarked;
-        auto markedOf = [&](std::size_t i) { return unsigned{kMarked.of[static_cast<unsigned char>(spans[i].kind)]}; };
-        std::size_t group = 0;
-        for (; group + 16 <= count; group += 16) {
-            unsigned marked = 0;
-            for (std::size_t j = 0; j < 16; ++j) marked |= markedOf(group + j) << j;
-            for (; marked != 0; marked &= marked - 1) writeSpan(group + __builtin_ctz(marked), false);
-        }
-        for (; group < count; ++group)
-            if (markedOf(group)) writeSpan(group, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TokenSpan& span = spans[i];
+        const bool linked = span.offset + std::uint64_t{span.length} > linkLimit;
+        if (static_cast<unsigned>(span.kind) - kStyledKinds >= 2 || linked) writeSpan(i, linked);
     }
     if (blockEnd != done) {
         if (!lineStarted_) startLine();

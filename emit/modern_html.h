@@ -104,13 +104,28 @@ public:
     void setLinePrefix(const char* pattern);
     static constexpr int kMostPrefix = 160, kMostNumbers = 4;
 
+    /// Whether writers made from now on look at their text with AVX2 where the processor
+    /// has it (by default), else with SSE2: the tests run both.
+    static bool mayUseAvx2;
+
 private:
     void startLine(int reopen = -1);
     void nextNumber();
     void buildLine(std::uint64_t number);
-    template <bool withLinks>
-    void write(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count);
+    // Without links or a reader who watches the lines come (the usual case): the bytes
+    // that need more than a copy are found for the whole block first, in one pass, and
+    // the loop over the spans keeps the usual ones inline, the rest out of line.
+    void writeBlock(const char* base, const TokenSpan* spans, std::size_t count);
+    void markBlock(const char* text, std::size_t size, const unsigned char* special, unsigned high);
+    std::uint64_t marksFrom(std::size_t at) const;
+    [[gnu::noinline]] void writeMarked(const char* text, std::size_t at, std::size_t size, bool mayHold);
+    [[gnu::noinline]] const char* writeEmptyLines(const char* text, const char* end, bool mayHold);
+    [[gnu::noinline]] void writeToken(const char* text, std::size_t at, std::size_t size, int kind, bool last);
+    // With links in the block, or a line flushed at each end: a loop that stops at each
+    // span that is more than plain text.
+    void writeEach(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count);
     void writeLinked(const char* text, std::uint64_t at, std::size_t size);
+    void lineFeedInCode(bool last);
     void seekLink(std::uint64_t at);
 
     // The prefix of the current line, ready to be written in one piece: the numbers are
@@ -130,13 +145,11 @@ private:
     int lastDigit_[kMostNumbers] = {kNoDigit, kNoDigit, kNoDigit, kNoDigit};
     int numbers_ = 0;
     std::string pattern_;
-    // The start and end tags of each styled kind ("<b>", "<span class=t>", "</b>"), in
-    // the order of TokenKind, padded likewise; a start tag is copied in kMostTag bytes.
-    static constexpr int kMostTag = 16;
-    char startTags_[kStyledKinds][kPadded];
-    char endTags_[kStyledKinds][kPadded];
-    std::size_t startSize_[kStyledKinds];
-    std::size_t endSize_[kStyledKinds];
+    // One bit a byte of the block's text (see markBlock), eight bytes more to be read
+    // eight at a time; of the block too, what each byte needs.
+    std::vector<std::uint64_t> marks_;
+    const unsigned char* special_ = nullptr;
+    bool avx2_ = false;  // the processor has it
     bool lineStarted_ = false;
     bool spanOpen_ = false;  // the start tag of a token is written and its end tag not yet
     int openKind_ = 0;       // the kind of that token

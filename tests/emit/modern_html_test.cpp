@@ -220,7 +220,12 @@ TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
         {"identifier", "q", "q", "", "", 'a', {"\x01", "\x1b", "\x7f", "\xc3\xa4"}, ";"},
         {"keyword with controls", "in", "t", "<span class=t>", "</span>", '\x01', {"\x1b", "\x7f"}, ";"},
     };
-    const std::size_t lengths[] = {3, 4, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100};
+    const std::size_t lengths[] = {3, 4, 15, 16, 17, 31, 32, 33, 55, 56, 57, 63, 64, 65, 100, 130};
+    // Where the processor has AVX2, with the SSE2 compares as well; set back however the
+    // test ends.
+    struct Compares {
+        ~Compares() { ModernHtmlWriter::mayUseAvx2 = true; }
+    } restore;
     for (const Context& c : contexts) {
         for (std::size_t length : lengths) {
             if (length < c.open.size() + c.close.size() + 1) continue;
@@ -240,12 +245,41 @@ TEST(ModernHtml, EscapingThroughTheLexerAtEveryLengthAndReadSize) {
                     html += naivePageText(token, 0, true);
                     html += c.endTag;
                     html += naivePageText(c.after, 0, true) + "\n<a id=L2 href=#L2></a><span class=t>int</span> y;";
-                    for (std::size_t chunk : kReadSizes) {
-                        ASSERT_EQ(convert(input, chunk), html)
-                            << c.name << ", " << length << " bytes, " << testing::PrintToString(piece) << " at " << at
-                            << ", reads of " << chunk;
+                    for (bool avx2 : {true, false}) {
+                        ModernHtmlWriter::mayUseAvx2 = avx2;
+                        for (std::size_t chunk : kReadSizes) {
+                            ASSERT_EQ(convert(input, chunk), html)
+                                << c.name << ", " << length << " bytes, " << testing::PrintToString(piece) << " at "
+                                << at << ", reads of " << chunk << (avx2 ? "" : ", SSE2");
+                        }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Runs of empty lines in plain text, inside a block and over its ends: each line its
+// prefix, and none after a line feed that ends the input.
+TEST(ModernHtml, EmptyLinesEachHaveTheirPrefix) {
+    for (const char* before : {"x", "x;\n  "}) {
+        for (std::size_t run : {1, 2, 3, 64, 300}) {
+            for (const char* after : {"y", ""}) {
+                const std::string input = before + std::string(run, '\n') + after;
+                std::string html = "<a id=L1 href=#L1></a>";
+                int line = 1;
+                for (const char& c : input) {
+                    if (c != '\n') {
+                        html += c;
+                        continue;
+                    }
+                    html += '\n';
+                    if (&c == &input.back() && *after == '\0') continue;
+                    const std::string id = "L" + std::to_string(++line);
+                    html += "<a id=" + id + " href=#" + id + "></a>";
+                }
+                for (std::size_t chunk : kReadSizes)
+                    ASSERT_EQ(convert(input, chunk), html) << run << " empty lines, reads of " << chunk;
             }
         }
     }
