@@ -662,6 +662,54 @@ void ModernHtmlWriter::writeToken(const char* text, std::size_t at, std::size_t 
     spanOpen_ = false;
 }
 
+namespace {
+
+// Where writeBlock's copies go: the stream, or a cursor of the writer's own in room asked
+// for once for a stretch of spans, so that a copy neither looks at the room left nor
+// stores the stream's position. What is written by other means (a text with bytes to
+// escape) goes through the stream: the cursor is handed back before (`leave`) and room
+// asked for again after (`enter`).
+struct StreamCopies {
+    OutputStream& out;
+    void copy(Text text) { out.writeReadable(text); }
+    void copy(Text a, Text b, Text c) { out.writeReadable(a, b, c); }
+    void leave() {}
+    void enter() {}
+};
+
+// The most one span of a stretch writes by copies alone: the plain text before it (at
+// most 32 bytes on either side of a line feed and the line's prefix), then its line end
+// with the next line's prefix and a start tag, or a short token with its tags, and the
+// fixed block the last copy reads beyond its piece.
+constexpr std::size_t kMostLine = 1 + ModernHtmlWriter::kMostPrefix + ModernHtmlWriter::kMostNumbers * 20;
+constexpr std::size_t kSpanRoom = 32 + kMostLine + 32 + kMostLine + 16 + OutputStream::kReadAhead;
+constexpr std::size_t kStretch = 16;
+static_assert(kStretch * kSpanRoom <= OutputStream::kMostRoom, "the stream makes room for a stretch");
+
+struct CursorCopies {
+    OutputStream& out;
+    char* at;
+    [[gnu::always_inline]] void copy(Text text) {
+        constexpr std::size_t half = OutputStream::kReadAhead / 2;
+        if (text.size <= 2 * half) {
+            std::memcpy(at, text.data, half);
+            if (text.size > half) std::memcpy(at + half, text.data + half, half);
+        } else {
+            std::memcpy(at, text.data, text.size);
+        }
+        at += text.size;
+    }
+    [[gnu::always_inline]] void copy(Text a, Text b, Text c) {
+        copy(a);
+        copy(b);
+        copy(c);
+    }
+    void leave() { out.moveTo(at); }
+    void enter() { at = out.room(kStretch * kSpanRoom); }
+};
+
+}  // namespace
+
 void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std::size_t count) {
     OutputStream& out = out_;
     // The marks go from `base`: the bytes before the first span, which take() has
@@ -682,30 +730,32 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
     std::size_t done = spans[0].offset;
     // A stretch of plain text: most are a few bytes that need a copy alone, or the end
     // of a line, its line feed and the indentation of the next; the rest out of line.
-    auto writePlain = [&](std::size_t from, std::size_t size) __attribute__((always_inline)) {
+    auto writePlain = [&](auto& copies, std::size_t from, std::size_t size) __attribute__((always_inline)) {
         const char* text = base + from;
         if (size <= 32) {
             const std::uint64_t marks = marksFrom(from) & lowBits(size);
-            if (marks == 0) return out.writeReadable(Text(text, size));
+            if (marks == 0) return copies.copy(Text(text, size & 63u));
             const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marks));
             if ((marks & (marks - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
-                out.writeReadable(Text(text, c));
+                copies.copy(Text(text, c & 63u));
                 nextNumber();
-                out.writeReadable(Text(line_, 1 + lineSize_));
-                return out.writeReadable(Text(text + c + 1, size - c - 1));
+                copies.copy(Text(line_, 1 + lineSize_));
+                return copies.copy(Text(text + c + 1, (size - c - 1) & 63u));
             }
         }
+        copies.leave();
         writeMarked(text, from, size, false);
+        copies.enter();
     };
     const TokenSpan* const last = spans + count - 1;
-    auto writeSpan = [&](const TokenSpan& span) __attribute__((always_inline)) {
+    auto writeSpan = [&](auto& copies, const TokenSpan& span) __attribute__((always_inline)) {
         const std::size_t at = span.offset;
-        if (at != done) writePlain(done, at - done);
+        if (at != done) writePlain(copies, done, at - done);
         done = at + span.length;
         const char* text = base + at;
         if (span.kind == TokenKind::lineEnd) {
             if (&span == last) {
-                out.writeReadable(Text(text, span.length));
+                copies.copy(Text(text, span.length & 63u));
                 lineStarted_ = false;
                 return;
             }
@@ -714,46 +764,67 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
             // it (a comment, a text block); else in copies of their own.
             nextNumber();
             if (span.length != 1 || *text != '\n') {
-                out.writeReadable(Text(text, span.length));
-                out.writeReadable(Text(prefix(), lineSize_));
+                copies.copy(Text(text, span.length & 63u));
+                copies.copy(Text(prefix(), lineSize_));
                 return;
             }
             const TokenSpan& next = (&span)[1];
-            if (next.starts || !isStyled(next.kind)) return out.writeReadable(Text(line_, 1 + lineSize_));
+            if (next.starts || !isStyled(next.kind)) return copies.copy(Text(line_, 1 + lineSize_));
             const int kind = static_cast<int>(next.kind);
             const KindTags& tags = kTags.of[kind];
             std::memcpy(line_ + 1 + lineSize_, tags.start, sizeof tags.start);
-            out.writeReadable(Text(line_, 1 + lineSize_ + tags.startSize));
+            copies.copy(Text(line_, 1 + lineSize_ + tags.startSize));
             openToken(kind);
             return;
         }
         const int kind = static_cast<int>(span.kind);
         // A token: closed here unless it may go on in the next block.
-        if (&span == last) return writeToken(text, at, span.length, kind, true);
+        if (&span == last) {
+            copies.leave();
+            writeToken(text, at, span.length, kind, true);
+            return copies.enter();
+        }
         if (span.length < 32 && (marksFrom(at) & lowBits(span.length)) == 0) {
             // Keywords, numbers, most literals, the short lines of a comment: the start
             // tag (unless the line's prefix reopened the token), the text and the end tag
             // in fixed-size copies when the text needs nothing but a copy. The sizes,
             // masked to what they are anyway, tell the compiler that the three pieces
-            // are a block each: writeReadable then tests only the room left.
+            // are a block each: the stream then tests only the room left.
             const KindTags& tags = kTags.of[kind];
-            out.writeReadable(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u), Text(text, span.length & 31u),
-                              Text(tags.end, tags.endSize & 15u));
+            copies.copy(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u), Text(text, span.length & 31u),
+                        Text(tags.end, tags.endSize & 15u));
             spanOpen_ = false;
             return;
         }
+        copies.leave();
         writeToken(text, at, span.length, kind, false);
+        copies.enter();
     };
     // Most spans are identifiers and plain text, in no order a branch predicts: the
-    // others are found by a mask over sixteen at a time.
+    // others are found by a mask over sixteen at a time. A stream that makes room gives it
+    // for sixteen spans at once.
+    static_assert(kStretch == 16, "a stretch is a group of spans");
+    const bool ownCursor = out.makesRoom();
+    auto writeGroup = [&](const TokenSpan* group, unsigned marked) __attribute__((always_inline)) {
+        if (ownCursor) {
+            CursorCopies copies{out, out.room(kStretch * kSpanRoom)};
+            for (; marked != 0; marked &= marked - 1) writeSpan(copies, group[__builtin_ctz(marked)]);
+            copies.leave();
+        } else {
+            StreamCopies copies{out};
+            for (; marked != 0; marked &= marked - 1) writeSpan(copies, group[__builtin_ctz(marked)]);
+        }
+    };
     const TokenSpan* group = spans;
     for (; last - group >= 15; group += 16) {
         unsigned marked = 0;
         for (int j = 0; j < 16; ++j) marked |= unsigned{kMarked.of[static_cast<unsigned char>(group[j].kind)]} << j;
-        for (; marked != 0; marked &= marked - 1) writeSpan(group[__builtin_ctz(marked)]);
+        if (marked != 0) writeGroup(group, marked);
     }
-    for (; group <= last; ++group)
-        if (kMarked.of[static_cast<unsigned char>(group->kind)]) writeSpan(*group);
+    unsigned marked = 0;
+    for (int j = 0; group + j <= last; ++j)
+        marked |= unsigned{kMarked.of[static_cast<unsigned char>(group[j].kind)]} << j;
+    if (marked != 0) writeGroup(group, marked);
     if (done != blockSize) writeMarked(base + done, done, blockSize - done, true);
 }
 

@@ -81,6 +81,19 @@ public:
             writeApart(a, b, c);
         }
     }
+    /// A writer of many small pieces may hold the position itself between two calls on
+    /// the stream: `room` gives where the next bytes go, with at least `size` bytes free
+    /// from there (flushing first when fewer are), and `moveTo` hands back where it got
+    /// to. Then a piece is neither checked against the room left nor stored in the stream.
+    /// Only a stream that can always make room (`makesRoom`: not a memory one) takes a
+    /// `size` above what is free, and never above kMostRoom.
+    static constexpr std::size_t kMostRoom = 64 * 1024;
+    bool makesRoom() const { return !memory_; }
+    char* room(std::size_t size) {
+        if (size > static_cast<std::size_t>(end_ - pos_)) flush();
+        return pos_;
+    }
+    void moveTo(char* position) { pos_ = position; }
     /// For large pieces that are already collected elsewhere: handed to the kernel from
     /// where they are, without a copy into the buffer.
     void writeCollected(const char* data, std::size_t size);
@@ -153,6 +166,7 @@ private:
     void deliver(const char* data, std::size_t size);
 
     static constexpr std::size_t kBufferSize = 256 * 1024;
+    static_assert(kMostRoom <= kBufferSize, "room is made by a flush");
     int fd_ = -1;
     std::string* sink_ = nullptr;
     bool memory_ = false;
