@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -21,6 +22,30 @@ TEST(OutputStream, KeepsBytesAndOrderAcrossBufferSizes) {
     out.lineEnd();
     out.flush();
     EXPECT_EQ(sink, "a" + big + "b\n");
+}
+
+TEST(OutputStream, AWriterMayHoldThePositionInRoomItAskedFor) {
+    std::string sink;
+    OutputStream out(&sink);
+    ASSERT_TRUE(out.makesRoom());
+    // Room that is free already: nothing is handed on for it.
+    char* at = out.room(16);
+    std::memcpy(at, "held", 4);
+    out.moveTo(at + 4);
+    EXPECT_EQ(sink, "");
+    // Room that is not: what waits goes first, and the bytes written at the position
+    // follow it in order.
+    std::string fill(250000, 'x');
+    out.write(fill.data(), fill.size());
+    at = out.room(OutputStream::kMostRoom);
+    EXPECT_EQ(sink, "held" + fill);
+    std::memset(at, 'y', OutputStream::kMostRoom);
+    out.moveTo(at + OutputStream::kMostRoom);
+    out.write("z", 1);
+    out.flush();
+    EXPECT_EQ(sink, "held" + fill + std::string(OutputStream::kMostRoom, 'y') + "z");
+    char buffer[8];
+    EXPECT_FALSE(OutputStream(buffer, sizeof buffer).makesRoom());
 }
 
 TEST(OutputStream, LineEndsFlushOnlyWhenWatched) {
