@@ -101,16 +101,6 @@ constexpr TagTable kTags;
 
 }  // namespace
 
-std::string modernStartTag(const KindInfo& kind) {
-    const KindTags& tags = kTags.of[static_cast<int>(kind.kind)];
-    return std::string(tags.start, tags.startSize);
-}
-
-std::string modernEndTag(const KindInfo& kind) {
-    const KindTags& tags = kTags.of[static_cast<int>(kind.kind)];
-    return std::string(tags.end, tags.endSize);
-}
-
 std::string modernKindSelector(const KindInfo& kind) {
     return sharesElement(kind) ? std::string(".") + kind.className : std::string(kind.element);
 }
@@ -172,17 +162,18 @@ TextRules textRules(bool utf8, bool lineFeeds) {
 #if defined(QUILLMARK_MODERN_SSE2)
 // Bit i set: byte i of the sixteen at p may need more than a copy (a control below
 // 0x20, DEL, "&", "<" or ">", and in a UTF-8 page a byte from 0x80 on, whose bits
-// `high` lets through); the table then says whether it does.
+// `high` lets through); the table then says whether it does. One signed compare of the
+// byte plus one finds the controls (0 to 0x1F become 1 to 0x20), DEL (0x80, the least
+// signed byte) and the bytes from 0x80 on (0x81 to 0xFF, and 0xFF + 1 = 0); outside a
+// UTF-8 page those last are taken out again by their sign bits.
 inline unsigned candidates(const char* p, unsigned high) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lastControl = _mm_set1_epi8(0x1F);
-    __m128i found = _mm_cmpeq_epi8(_mm_max_epu8(v, lastControl), lastControl);
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i found = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
     found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     // '<' and '>' differ in bit 1 only.
     found = _mm_or_si128(found,
                          _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
-    return static_cast<unsigned>(_mm_movemask_epi8(found)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
+    return static_cast<unsigned>(_mm_movemask_epi8(found)) & (high | ~static_cast<unsigned>(_mm_movemask_epi8(v)));
 }
 
 // The first byte from `at` on whose bit is set in `bits` and that the table marks, or null.
@@ -526,34 +517,15 @@ inline std::uint64_t loadMarks(const unsigned char* marks, std::size_t byte) {
 // The `n` (at most 56) lowest bits.
 inline std::uint64_t lowBits(std::size_t n) { return (std::uint64_t{1} << n) - 1; }
 
-#if defined(QUILLMARK_MODERN_SSE2)
-// The bytes of the sixteen at p that candidates() finds, with fewer steps for a whole
-// block: one signed compare of the byte plus one finds the controls (0 to 0x1F become 1
-// to 0x20), DEL (0x80, the least signed byte) and the bytes from 0x80 on (0x81 to 0xFF,
-// and 0xFF + 1 = 0); outside a UTF-8 page those are taken out again.
-template <bool utf8>
-inline std::uint64_t markSixteen(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i found = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
-    if (!utf8) found = _mm_andnot_si128(_mm_cmplt_epi8(v, _mm_setzero_si128()), found);
-    found = _mm_or_si128(found, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    // '<' and '>' differ in bit 1 only.
-    found = _mm_or_si128(found,
-                         _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
-    return static_cast<unsigned>(_mm_movemask_epi8(found));
-}
-#endif
-
 // Marks for `words` blocks of 64 bytes from `text` on into `marks`.
-template <bool utf8>
-void markWords(const char* text, std::size_t words, unsigned char* marks, const unsigned char* special) {
+void markWords(const char* text, std::size_t words, unsigned char* marks, const unsigned char* special, unsigned high) {
     for (std::size_t w = 0; w < words; ++w, text += 64) {
         std::uint64_t word = 0;
 #if defined(QUILLMARK_MODERN_SSE2)
         (void)special;
-        word = markSixteen<utf8>(text) | markSixteen<utf8>(text + 16) << 16 | markSixteen<utf8>(text + 32) << 32 |
-               markSixteen<utf8>(text + 48) << 48;
+        for (int k = 0; k < 4; ++k) word |= std::uint64_t{candidates(text + 16 * k, high)} << (16 * k);
 #else
+        (void)high;
         for (int k = 0; k < 64; ++k) word |= std::uint64_t{special[static_cast<unsigned char>(text[k])] != 0} << k;
 #endif
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -575,7 +547,7 @@ __attribute__((target("avx2"))) void markWordsAvx2(const char* text, std::size_t
         std::uint64_t word = 0;
         for (int k = 0; k < 2; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * k));
-            // Signed, v + 1 < 0x21 (see markSixteen).
+            // Signed, v + 1 < 0x21 (see candidates).
             __m256i found = _mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, one));
             if (!utf8) found = _mm256_andnot_si256(_mm256_cmpgt_epi8(none, v), found);
             found = _mm256_or_si256(found, _mm256_cmpeq_epi8(v, ampersand));
@@ -601,8 +573,7 @@ void ModernHtmlWriter::markBlock(const char* text, std::size_t size, const unsig
 #if defined(QUILLMARK_MODERN_AVX2)
     if (avx2_) return high != 0 ? markWordsAvx2<true>(text, words, marks) : markWordsAvx2<false>(text, words, marks);
 #endif
-    if (high != 0) markWords<true>(text, words, marks, special);
-    else markWords<false>(text, words, marks, special);
+    markWords(text, words, marks, special, high);
 }
 
 // The marks of the 57 (at least) bytes from offset `at` of the block's text on.

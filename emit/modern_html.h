@@ -38,11 +38,8 @@ extern const char* const modernLinePrefix;
 /// ("<a id=P-L{n} href=#P-L{n}></a>"), or modernLinePrefix for null. A writer starts
 /// with the one of idPrefix.
 std::string modernLinePattern(const char* prefix);
-/// The start tag of the tokens of a kind ("<b>", "<span class=t>") and their end tag: an
-/// element that is the element of one kind alone carries no class.
-std::string modernStartTag(const KindInfo& kind);
-std::string modernEndTag(const KindInfo& kind);
-/// What selects those tokens inside the fragment: "b", ".t".
+/// What selects the tokens of a kind inside the fragment: "b", ".t" (an element that is
+/// the element of one kind alone carries no class).
 std::string modernKindSelector(const KindInfo& kind);
 /// Whether the element a kind is written in
 /// is one the browser's own stylesheet sets in bold, in italics.
