@@ -100,6 +100,96 @@ void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text) 
 }
 namespace {
 
+// The usual tags are at most half of OutputStream::kReadAhead long, and the text at most
+// 64 bytes: each piece then goes in one or two fixed blocks, whatever its length, and the
+// blocks of the next piece write over what one copied beyond its own.
+constexpr std::size_t kTagBlock = OutputStream::kReadAhead / 2;
+
+inline char* copyTag(char* to, Text tag) {
+    std::memcpy(to, tag.data, kTagBlock);
+    return to + tag.size;
+}
+
+inline char* copyPiece(char* to, const char* from, const char* end) {
+    std::memcpy(to, from, kTagBlock);
+    if (end - from > static_cast<std::ptrdiff_t>(kTagBlock)) std::memcpy(to + kTagBlock, from + kTagBlock, kTagBlock);
+    return to + (end - from);
+}
+
+// Room for the plain text before a token, its tags and at most 64 bytes of it, each in
+// its fixed blocks.
+constexpr std::size_t kTokenRoom = 64 + 2 * kTagBlock + 64;
+
+}  // namespace
+
+namespace {
+
+// Out of the scanner's loop: long tags or a long run, or a full memory stream.
+[[gnu::noinline]] void tokenApart(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text) {
+    if (before.size > 0) out.writeReadable(before);
+    token(sink, out, kind, text);
+}
+
+}  // namespace
+
+void token(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text) {
+    // The tags are read where they are copied, not held across the copies before them.
+    const int k = static_cast<int>(kind);
+    if ((sink.startTags[k].size | sink.endTags[k].size | text.size) <= kTagBlock && before.size <= 64 &&
+        (out.fits(kTokenRoom) || out.makesRoom())) {
+        char* to = copyTag(copyPiece(out.room(kTokenRoom), before.data, before.data + before.size), sink.startTags[k]);
+        std::memcpy(to, text.data, kTagBlock);
+        out.moveTo(copyTag(to + text.size, sink.endTags[k]));
+        return;
+    }
+    tokenApart(sink, out, before, kind, text);
+}
+
+namespace {
+
+// Piece by piece, so that a memory stream that runs full fails as it would otherwise; and
+// for long tags or a long run.
+[[gnu::noinline]] void escapedTokenApart(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind,
+                                         Text text, std::uint64_t angles) {
+    const char* from = text.data;
+    if (before.size > 0) out.writeReadable(before);
+    out.writeReadable(sink.startTags[static_cast<int>(kind)]);
+    for (; angles != 0; angles &= angles - 1) {
+        const char* c = text.data + __builtin_ctzll(angles);
+        if (c > from) out.writeReadable(Text(from, static_cast<std::size_t>(c - from)));
+        if (*c == '<') lessThan(sink, out);
+        else greaterThan(sink, out);
+        from = c + 1;
+    }
+    out.writeReadable(Text(from, static_cast<std::size_t>(text.data + text.size - from)));
+    out.writeReadable(sink.endTags[static_cast<int>(kind)]);
+}
+
+}  // namespace
+
+// Out of the scanner's loop: a string with escapes is rare in the usual Java.
+[[gnu::noinline]] void escapedToken(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text,
+                                    std::uint64_t angles) {
+    const int k = static_cast<int>(kind);
+    // An escape is four bytes where its byte was one; the last block may run on.
+    const std::size_t most = kTokenRoom + 4 * text.size;
+    if ((sink.startTags[k].size | sink.endTags[k].size) > kTagBlock || before.size > 64 ||
+        !(out.fits(most) || out.makesRoom()))
+        return escapedTokenApart(sink, out, before, kind, text, angles);
+    const char* from = text.data;
+    char* to = copyTag(copyPiece(out.room(most), before.data, before.data + before.size), sink.startTags[k]);
+    for (; angles != 0; angles &= angles - 1) {
+        const char* c = text.data + __builtin_ctzll(angles);
+        to = copyPiece(to, from, c);
+        std::memcpy(to, *c == '<' ? escapes.less : escapes.greater, 4);
+        to += 4;
+        from = c + 1;
+    }
+    out.moveTo(copyTag(copyPiece(to, from, text.data + text.size), sink.endTags[k]));
+}
+
+namespace {
+
 // Three short pieces (each readable for OutputStream::kReadAhead bytes), `times` times
 // over: spelled once, as many times over as fit here, and written in pieces of that.
 void writeRepeated(OutputStream& out, Text a, Text b, Text c, std::size_t times) {

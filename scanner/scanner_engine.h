@@ -90,7 +90,9 @@ private:
     [[gnu::noinline]] const char* wordsOfStretch(const char* p, const char* end);  // for long stretches only
     const char* slashStar(const char* p);
     [[gnu::noinline]] const char* lonelyOpenings(const char* p);
-    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set, bool& escapes) const;
+    const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set,
+                               std::uint64_t& angles, bool& escapes) const;
+    const char* shortString(const char* q, const char* block, std::uint64_t marks);
     [[gnu::noinline, gnu::flatten]] void writeEscapedString(const char* q, const char* e, const char* block,
                                                             std::uint64_t marks, MarkSet set);
     [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);
@@ -106,6 +108,8 @@ private:
     void writePlainRun(const char* from, const char* to) {
         pieces::text(*sink_, *out_, Text(from, static_cast<std::size_t>(to - from)));
     }
+    /// The plain run up to `p`, to go out with the token there (which then sets run_).
+    Text pending(const char* p) const { return Text(run_, static_cast<std::size_t>(p - run_)); }
     void flushRun(const char* p) {
         if (p > run_) writePlainRun(run_, p);
         run_ = p;

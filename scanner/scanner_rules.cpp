@@ -275,8 +275,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
     if (kInitialClasses.of[uc(*p)] == ByteClass::digit) {
         const char* q = wordRun<kDigitChars>(p);
         if (q == nullptr) return nullptr;
-        flushRun(p);
-        pieces::token(*sink_, *out_, TokenKind::number, Text(p, static_cast<std::size_t>(q - p)));
+        pieces::token(*sink_, *out_, pending(p), TokenKind::number, Text(p, static_cast<std::size_t>(q - p)));
         run_ = p = q;
         if (kInitialClasses.of[uc(*p)] != ByteClass::letter) return p;
         if (p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) {
@@ -303,8 +302,7 @@ inline const char* ScannerEngine::plainLookingAhead(const char* p) {
 
 // A keyword or a type name, from `p` to `q`.
 void ScannerEngine::writeWord(const char* p, const char* q, TokenKind kind) {
-    flushRun(p);
-    pieces::token(*sink_, *out_, kind, Text(p, static_cast<std::size_t>(q - p)));
+    pieces::token(*sink_, *out_, pending(p), kind, Text(p, static_cast<std::size_t>(q - p)));
     run_ = q;
 }
 
@@ -312,27 +310,59 @@ void ScannerEngine::writeWord(const char* p, const char* q, TokenKind kind) {
 // the bytes every condition escapes, expands or drops: for them the walk need not leave
 // INITIAL twice. This is the closing quote of the string that opens at `q` in `block`
 // (whose marks are `marks`), when it lies within this block or the next, before stop_,
-// and every byte before it is plain text of the string or one of those bytes (then
-// `escapes` is set); or null, and the string is taken by its own rules. The stretch is
-// far too short for the limits, and a line feed among the bytes (where line feeds are no
-// marks) is plain there as well.
+// and every byte before it is plain text of the string or one of those bytes; or null,
+// and the string is taken by its own rules. A string of at most 64 bytes whose only such
+// bytes are '<' and '>' has them in `angles` (bit i for q[i]); any other string that holds
+// one of those bytes sets `escapes`. The stretch is far too short for the limits, and a
+// line feed among the bytes (where line feeds are no marks) is plain there as well.
 inline const char* ScannerEngine::plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set,
-                                                 bool& escapes) const {
+                                                 std::uint64_t& angles, bool& escapes) const {
     std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block));
     for (int blocks = 1;; ++blocks) {
         for (; bits != 0; bits &= bits - 1) {
             const char* r = block + __builtin_ctzll(bits);
             ByteClass byteClass = kStringClasses.of[uc(*r)];
-            if (byteClass == ByteClass::quote) return r < stop_ ? r : nullptr;
+            if (byteClass == ByteClass::quote) {
+                if (r >= stop_) return nullptr;
+                if (angles != 0 && r - q >= 64) escapes = true;
+                return r;
+            }
             // The marks left: '<', '>', a tab, a dropped byte; or a '/' or a line feed, which
             // the string's own rules look at.
             if (byteClass == ByteClass::slash || byteClass == ByteClass::newline) return nullptr;
-            if (byteClass != ByteClass::plain) escapes = true;
+            if ((byteClass == ByteClass::less || byteClass == ByteClass::greater) && r - q < 64)
+                angles |= std::uint64_t(1) << (r - q);
+            else if (byteClass != ByteClass::plain)
+                escapes = true;
         }
         if (blocks == 2) return nullptr;
         block += kBlockBytes;
         bits = classifyAt(block, set).marks;
     }
+}
+
+// The usual string, taken without leaving the walk: the one that opens at `q` and closes
+// in the same block (whose marks are `marks`), before stop_, with nothing in it that
+// plain text would not copy but '<' and '>', and no quote right after it. It goes out
+// with the plain run before it. Where it ends, or null when it is none such (nothing is
+// written then, and plainStrings looks at it again).
+[[gnu::always_inline]] inline const char* ScannerEngine::shortString(const char* q, const char* block,
+                                                                     std::uint64_t marks) {
+    std::uint64_t angles = 0;
+    for (std::uint64_t bits = marks & (~std::uint64_t(1) << (q - block)); bits != 0; bits &= bits - 1) {
+        const char* r = block + __builtin_ctzll(bits);
+        ByteClass byteClass = kStringClasses.of[uc(*r)];
+        if (byteClass == ByteClass::quote) {
+            if (r >= stop_ || r[1] == '"') return nullptr;
+            const Text text(q, static_cast<std::size_t>(r + 1 - q));
+            if (angles == 0) pieces::token(*sink_, *out_, pending(q), TokenKind::string, text);
+            else pieces::escapedToken(*sink_, *out_, pending(q), TokenKind::string, text, angles >> (q - block));
+            return r + 1;
+        }
+        if (byteClass != ByteClass::less && byteClass != ByteClass::greater) return nullptr;
+        angles |= std::uint64_t(1) << (r - block);
+    }
+    return nullptr;
 }
 
 // The string from `q` to its closing quote `e`, which plainStringEnd found in `block` or
@@ -376,12 +406,15 @@ void ScannerEngine::writeEscapedString(const char* q, const char* e, const char*
 // walk, which stays small for the usual Java.
 const char* ScannerEngine::plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set) {
     bool escapes = false;
-    const char* e = plainStringEnd(q, block, marks, set, escapes);
+    std::uint64_t angles = 0;
+    const char* e = plainStringEnd(q, block, marks, set, angles, escapes);
     if (e == nullptr) return nullptr;
     for (;;) {
         // The same bytes as the string's opening, text and closing.
+        const Text text(q, static_cast<std::size_t>(e + 1 - q));
         if (escapes) writeEscapedString(q, e, block, marks, set);
-        else pieces::token(*sink_, *out_, TokenKind::string, Text(q, static_cast<std::size_t>(e + 1 - q)));
+        else if (angles != 0) pieces::escapedToken(*sink_, *out_, Text(q, 0), TokenKind::string, text, angles);
+        else pieces::token(*sink_, *out_, TokenKind::string, text);
         const char* p = e + 1;
         if (*p != '"') return p;  // the usual string, alone
         // Eight quotes are four empty strings; a run of them is one repeated token.
@@ -393,11 +426,12 @@ const char* ScannerEngine::plainStrings(const char* q, const char* block, std::u
         if (*p != '"' || p - block >= static_cast<std::ptrdiff_t>(kBlockBytes)) return p;
         q = p;
         escapes = false;
+        angles = 0;
         if (p[1] == '"' && p + 1 < stop_) {  // an empty string
             e = p + 1;
             continue;
         }
-        e = plainStringEnd(q, block, marks, set, escapes);
+        e = plainStringEnd(q, block, marks, set, angles, escapes);
         if (e == nullptr) return q;
     }
 }
@@ -539,6 +573,12 @@ const char* ScannerEngine::scanIn(const char* p) {
                 p = plainLookingAhead(q);
                 break;
             case ByteClass::quote:  // INITIAL and STRING_LITERAL
+                if (C == INITIAL) {
+                    if (const char* after = shortString(q, block, m.marks)) {
+                        run_ = p = after;
+                        break;
+                    }
+                }
                 flushRun(q);
                 if (C == INITIAL) {
                     if (const char* after = plainStrings(q, block, m.marks, set)) {

@@ -111,6 +111,15 @@ namespace pieces {
 void text(const PieceSink& sink, OutputStream& out, Text text);
 /// A whole token of a styled kind.
 void token(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text);
+/// The plain text `before` (which may be empty), then a whole token of a styled kind:
+/// the usual run of code up to a keyword or a number, in one piece.
+void token(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text);
+/// The same, for a token of at most 64 bytes in which the bytes marked in `angles` (bit i
+/// for byte i) are '<' or '>' and go out escaped; its other bytes are bytes `text` takes.
+/// Each byte of `before` and of the token is readable for OutputStream::kReadAhead bytes
+/// on (the scanner's buffer is). A short string that holds a comparison.
+void escapedToken(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text,
+                  std::uint64_t angles);
 /// The same whole token `times` times over, one right after the other (a file of
 /// nothing but quotes is a run of empty strings).
 void repeat(const PieceSink& sink, OutputStream& out, TokenKind kind, Text text, std::size_t times);

@@ -89,6 +89,8 @@ public:
     /// `size` above what is free, and never above kMostRoom.
     static constexpr std::size_t kMostRoom = 64 * 1024;
     bool makesRoom() const { return !memory_; }
+    /// Whether `size` bytes fit in what is free, so that `room` needs no flush.
+    bool fits(std::size_t size) const { return size <= static_cast<std::size_t>(end_ - pos_); }
     char* room(std::size_t size) {
         if (size > static_cast<std::size_t>(end_ - pos_)) flush();
         return pos_;

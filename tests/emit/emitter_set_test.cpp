@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "emit/document_frame.h"
@@ -95,6 +97,78 @@ TEST_F(Emitters, TheSinkWritesWhatTheEmittersDo) {
         closeToken(TokenKind::comment, "/*");
         EXPECT_EQ(viaSink.text(), viaEmitters.text()) << times;
         EXPECT_EQ(viaEmitters.text().substr(0, 30), "<u><b><font color=#FF0000>\"x\"<") << times;
+    }
+}
+
+// A token with the plain run before it, and a short one with '<' and '>' in it, go out
+// in one piece where the tags are short and there is room: the same bytes as a plain
+// write, then the token's escaped pieces one by one. Every place of the escapes in a
+// token of up to 64 bytes, runs before it of every length around the fixed blocks, tags
+// longer than a block and a memory stream that runs full.
+TEST_F(Emitters, TokensInOnePieceWriteWhatThePiecesDo) {
+    auto* list = new TagList;
+    list->append(entry("string", "red", bold | underline));
+    list->append(new TagEntry("number", "a-colour-value-that-makes-the-tag-long"));
+    setTagList(list);
+    HtmlCapture out;
+    const PieceSink& sink = *emittersInForce;
+    // The scanner's buffer: every byte readable for kReadAhead bytes on.
+    std::string buffer;
+    for (int i = 0; i < 200; ++i) buffer += "a<b>c"[i % 5];
+    buffer += std::string(OutputStream::kReadAhead, '\0');
+    auto viaPieces = [&](TokenKind kind, std::size_t before, std::size_t at, std::size_t size) {
+        HtmlCapture tagsAlone;
+        writeToken(kind, "");
+        const std::string tags = tagsAlone.text();
+        std::string token;
+        for (std::size_t i = at; i < at + size; ++i)
+            token += buffer[i] == '<' ? "&lt;" : buffer[i] == '>' ? "&gt;" : std::string(1, buffer[i]);
+        const std::size_t split = std::min(tags.find("</"), tags.size());
+        return buffer.substr(at - before, before) + tags.substr(0, split) + token + tags.substr(split);
+    };
+    for (TokenKind kind : {TokenKind::string, TokenKind::number, TokenKind::keyword}) {
+        for (std::size_t before : {0, 1, 31, 32, 33, 63, 64, 65, 100}) {
+            for (std::size_t at : {before, before + 1, before + 3}) {
+                for (std::size_t size = 1; size <= 64; ++size) {
+                    std::uint64_t angles = 0;
+                    for (std::size_t i = 0; i < size; ++i)
+                        if (buffer[at + i] == '<' || buffer[at + i] == '>') angles |= std::uint64_t(1) << i;
+                    const Text run(buffer.data() + at - before, before), text(buffer.data() + at, size);
+                    const std::string expected = viaPieces(kind, before, at, size);
+                    HtmlCapture escaped;
+                    pieces::escapedToken(sink, *outputStream, run, kind, text, angles);
+                    EXPECT_EQ(escaped.text(), expected) << before << " " << at << " " << size;
+                    if (angles == 0) {
+                        HtmlCapture whole;
+                        pieces::token(sink, *outputStream, run, kind, text);
+                        EXPECT_EQ(whole.text(), expected) << before << " " << at << " " << size;
+                    }
+                }
+            }
+        }
+    }
+    // Too little room left in a memory stream: it fails as the plain writes make it fail.
+    for (std::size_t capacity : {0, 10, 40, 100, 150, 250}) {
+        for (int escapes : {0, 1}) {
+            char held[256];
+            OutputStream small(held, capacity);
+            outputStream = &small;
+            const Text run(buffer.data(), 20), text(buffer.data() + 20, 30);
+            std::uint64_t angles = 0;
+            for (std::size_t i = 0; i < text.size; ++i)
+                if (text.data[i] == '<' || text.data[i] == '>') angles |= std::uint64_t(1) << i;
+            if (escapes) pieces::escapedToken(sink, small, run, TokenKind::string, text, angles);
+            else pieces::token(sink, small, run, TokenKind::number, Text(text.data, 1));
+            const std::size_t needed = escapes ? viaPieces(TokenKind::string, 20, 20, 30).size()
+                                               : viaPieces(TokenKind::number, 20, 20, 1).size();
+            outputStream = &small;
+            EXPECT_EQ(small.overflowed(), needed > capacity) << capacity << " " << escapes;
+            if (needed <= capacity) {
+                EXPECT_EQ(std::string(small.data(), small.size()),
+                          escapes ? viaPieces(TokenKind::string, 20, 20, 30) : viaPieces(TokenKind::number, 20, 20, 1));
+            }
+            outputStream = nullptr;
+        }
     }
 }
 

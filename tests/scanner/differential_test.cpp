@@ -331,6 +331,29 @@ TEST_F(Differential, RunsOfStringsFromEveryOffset) {
     }
 }
 
+// Strings that hold '<' and '>' (and the bytes that send a string the long way round),
+// at every place in them, from every offset of a block, after plain runs shorter and
+// longer than the blocks they are copied in, and before what may follow a string.
+TEST_F(Differential, StringsWithAnglesFromEveryOffset) {
+    const std::string insides[] = {"<", ">", "x<y", "<<>>", "a>", "<\t>", "<\r", std::string("<\0>", 3),
+                                   std::string(30, '<'), std::string(61, '>') + "<", std::string(62, 'q') + "<",
+                                   std::string(63, 'r') + ">", std::string(64, '<'), "< /", "<\n>"};
+    const std::string tails[] = {"", ";", "\"", "\"\"", "x\"<\"\n", "\n"};
+    int failures = 0;
+    for (std::size_t lead : {0, 1, 2, 31, 32, 33, 58, 59, 60, 62, 63, 64, 65, 70, 127, 128}) {
+        for (const std::string& inside : insides) {
+            for (const std::string& tail : tails) {
+                std::string run;
+                for (std::size_t i = 0; i < lead; ++i) run += "= ;+"[i % 4];
+                std::string input = "int a1 = 22" + run + "\"" + inside + "\"" + tail;
+                if (!agree("StringsWithAnglesFromEveryOffset", static_cast<std::uint32_t>(lead), input) &&
+                    ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // Lines that hold nothing but "/*", in runs of every length from any condition, and what
 // may end a run: a line with more on it, a closing, the end of the input.
 TEST_F(Differential, RunsOfLinesThatOnlyOpenAComment) {
