@@ -120,12 +120,20 @@ inline char* copyPiece(char* to, const char* from, const char* end) {
 // its fixed blocks.
 constexpr std::size_t kTokenRoom = 64 + 2 * kTagBlock + 64;
 
-}  // namespace
-
-namespace {
-
 // Out of the scanner's loop: long tags or a long run, or a full memory stream.
 [[gnu::noinline]] void tokenApart(const PieceSink& sink, OutputStream& out, Text before, TokenKind kind, Text text) {
+    const int k = static_cast<int>(kind);
+    const std::size_t most = before.size + 4 * kTagBlock;
+    if ((sink.startTags[k].size | sink.endTags[k].size | text.size) <= kTagBlock && most <= OutputStream::kMostRoom &&
+        (out.fits(most) || out.makesRoom())) {
+        // A long run: one copy of it, then the token in its fixed blocks.
+        char* to = out.room(most);
+        std::memcpy(to, before.data, before.size);
+        to = copyTag(to + before.size, sink.startTags[k]);
+        std::memcpy(to, text.data, kTagBlock);
+        out.moveTo(copyTag(to + text.size, sink.endTags[k]));
+        return;
+    }
     if (before.size > 0) out.writeReadable(before);
     token(sink, out, kind, text);
 }

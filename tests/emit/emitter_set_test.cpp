@@ -127,7 +127,7 @@ TEST_F(Emitters, TokensInOnePieceWriteWhatThePiecesDo) {
         return buffer.substr(at - before, before) + tags.substr(0, split) + token + tags.substr(split);
     };
     for (TokenKind kind : {TokenKind::string, TokenKind::number, TokenKind::keyword}) {
-        for (std::size_t before : {0, 1, 31, 32, 33, 63, 64, 65, 100}) {
+        for (std::size_t before : {0, 1, 31, 32, 33, 63, 64, 65, 100, 150}) {
             for (std::size_t at : {before, before + 1, before + 3}) {
                 for (std::size_t size = 1; size <= 64; ++size) {
                     std::uint64_t angles = 0;
