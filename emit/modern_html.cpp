@@ -204,6 +204,23 @@ inline const char* nextSpecial(const char* begin, const char* p, const char* end
     return p;
 }
 
+// The references of "&", "<" and ">", by the byte's low six bits (which tell the three
+// apart), each in eight bytes: copied in one block.
+struct MarkupReferences {
+    char of[64][8] = {};
+    unsigned char size[64] = {};
+    constexpr MarkupReferences() {
+        const char* const names[] = {"&amp;", "&lt;", "&gt;"};
+        const unsigned char bytes[] = {'&', '<', '>'};
+        for (int k = 0; k < 3; ++k) {
+            unsigned char n = 0;
+            for (const char* c = names[k]; *c != '\0'; ++c) of[bytes[k] & 63][n++] = *c;
+            size[bytes[k] & 63] = n;
+        }
+    }
+};
+constexpr MarkupReferences kMarkupReferences;
+
 // Out of the way of the copying loop: most pieces have no byte that needs this.
 [[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
     switch (what) {
@@ -369,7 +386,9 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     char digits[kMostDigits];
     int n = 0;
     for (std::uint64_t v = number; v != 0; v /= 10) digits[kMostDigits - 1 - n++] = static_cast<char>('0' + v % 10);
-    std::size_t size = 1;  // after the line feed
+    line_[kEndTagRoom] = '\n';
+    const std::size_t first = kEndTagRoom + 1;
+    std::size_t size = first;  // after the line feed
     int numbers = 0;
     for (std::size_t i = 0; i < pattern_.size();) {
         if (pattern_.compare(i, 3, "{n}") == 0 && numbers < kMostNumbers) {
@@ -377,14 +396,15 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
             size += static_cast<std::size_t>(n);
             lastDigit_[numbers++] = static_cast<int>(size) - 1;
             i += 3;
-        } else if (size - 1 - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
+        } else if (size - first - static_cast<std::size_t>(numbers * n) < static_cast<std::size_t>(kMostPrefix)) {
             line_[size++] = pattern_[i++];
         } else {
             ++i;
         }
     }
     std::memset(line_ + size, 0, sizeof line_ - size);
-    lineSize_ = size - 1;
+    lineSize_ = size - first;
+    lineKind_ = -1;
     numbers_ = numbers;
     for (int k = numbers; k < kMostNumbers; ++k) lastDigit_[k] = kNoDigit;
 }
@@ -414,16 +434,25 @@ void ModernHtmlWriter::buildLine(std::uint64_t number) {
     }
 }
 
+// The tags of `kind` around the line's line feed and prefix.
+inline void ModernHtmlWriter::tagLine(int kind) {
+    if (kind == lineKind_) return;
+    const KindTags& tags = kTags.of[kind];
+    std::memcpy(line_ + kEndTagRoom - tags.endSize, tags.end, tags.endSize);
+    std::memcpy(line_ + kEndTagRoom + 1 + lineSize_, tags.start, sizeof tags.start);
+    lineKind_ = kind;
+}
+
 // The line's prefix; with `reopen`, the start tag of the token that goes on over the line
 // end as well, in the same copy.
 inline void ModernHtmlWriter::startLine(int reopen) {
     nextNumber();
     static_assert(kPadded >= static_cast<int>(OutputStream::kReadAhead), "the prefix is copied in fixed blocks");
+    static_assert(kEndTagRoom >= sizeof KindTags{}.end, "an end tag fits before the line feed");
     std::size_t size = lineSize_;
     if (reopen >= 0) {
-        const KindTags& tags = kTags.of[reopen];
-        std::memcpy(line_ + 1 + size, tags.start, sizeof tags.start);
-        size += tags.startSize;
+        tagLine(reopen);
+        size += kTags.of[reopen].startSize;
         openToken(reopen);
     }
     out_.writeReadable(Text(prefix(), size));
@@ -494,12 +523,12 @@ void ModernHtmlWriter::take(const char* base, std::uint64_t at, const TokenSpan*
 // wantsLineFeeds): the next line's prefix goes out with it unless it ends the block.
 [[gnu::always_inline]] inline void ModernHtmlWriter::lineFeedInCode(bool last) {
     if (last) {
-        out_.writeReadable(Text(line_, 1));
+        out_.writeReadable(Text(lineFeedText(), 1));
         lineStarted_ = false;
         return;
     }
     nextNumber();
-    out_.writeReadable(Text(line_, 1 + lineSize_));
+    out_.writeReadable(Text(lineFeedText(), 1 + lineSize_));
 }
 
 namespace {
@@ -643,6 +672,9 @@ namespace {
 struct StreamCopies {
     OutputStream& out;
     void copy(Text text) { out.writeReadable(text); }
+    void copyReference(unsigned char c) { out.write(kMarkupReferences.of[c & 63], kMarkupReferences.size[c & 63]); }
+    void copyLine(Text text) { out.write(text); }
+    bool lowOnRoom() const { return false; }
     void copy(Text a, Text b, Text c) { out.writeReadable(a, b, c); }
     void leave() {}
     void enter() {}
@@ -660,6 +692,8 @@ static_assert(kStretch * kSpanRoom <= OutputStream::kMostRoom, "the stream makes
 struct CursorCopies {
     OutputStream& out;
     char* at;
+    // Where the room asked for leaves less than two spans' worth.
+    char* low = at + (kStretch - 2) * kSpanRoom;
     [[gnu::always_inline]] void copy(Text text) {
         constexpr std::size_t half = OutputStream::kReadAhead / 2;
         if (text.size <= 2 * half) {
@@ -675,11 +709,256 @@ struct CursorCopies {
         copy(b);
         copy(c);
     }
+    // A piece from storage readable for 64 bytes, most often 33 to 64 bytes long (the
+    // end of a line inside a token with the next one's prefix): in one fixed block.
+    [[gnu::always_inline]] void copyLine(Text text) {
+        if (text.size <= OutputStream::kReadAhead) std::memcpy(at, text.data, OutputStream::kReadAhead);
+        else std::memcpy(at, text.data, text.size);
+        at += text.size;
+    }
+    // The reference of a markup character.
+    [[gnu::always_inline]] void copyReference(unsigned char c) {
+        std::memcpy(at, kMarkupReferences.of[c & 63], 8);
+        at += kMarkupReferences.size[c & 63];
+    }
+    bool lowOnRoom() const { return at > low; }
     void leave() { out.moveTo(at); }
-    void enter() { at = out.room(kStretch * kSpanRoom); }
+    void enter() {
+        at = out.room(kStretch * kSpanRoom);
+        low = at + (kStretch - 2) * kSpanRoom;
+    }
 };
 
 }  // namespace
+
+namespace {
+
+// Whether the span at `end` (of the block at `base`, whose last span is `last`) is a line
+// feed inside a token: more of it follows in the block.
+inline bool insideToken(const char* base, const TokenSpan* end, const TokenSpan* last) {
+    return end < last && end->kind == TokenKind::lineEnd && end->length == 1 && base[end->offset] == '\n' &&
+           !end[1].starts && isStyled(end[1].kind);
+}
+
+// Whether the span at `end` is a line feed inside a token after which one more line of
+// the token is short and needs nothing but a copy (see writeTokenLines): a run of lines
+// worth going into.
+inline bool shortLinesFollow(const char* base, const unsigned char* marks, const TokenSpan* end,
+                             const TokenSpan* last) {
+    if (!insideToken(base, end, last)) return false;
+    const TokenSpan& piece = end[1];
+    return piece.length < 32 && insideToken(base, end + 2, last) &&
+           (loadMarks(marks, piece.offset >> 3) >> (piece.offset & 7) & lowBits(piece.length)) == 0;
+}
+
+// Copies into the stream's room where it makes room, else through its own calls.
+template <typename Write>
+auto withCopies(OutputStream& out, Write write) {
+    if (!out.makesRoom()) {
+        StreamCopies copies{out};
+        return write(copies);
+    }
+    CursorCopies copies{out, out.room(kStretch * kSpanRoom)};
+    const auto result = write(copies);
+    copies.leave();
+    return result;
+}
+
+}  // namespace
+
+// From a line feed inside a token on (the token open, its text on the line before
+// written when spanOpen_): each line end is one copy of the end tag, the line feed, the
+// next line's prefix and the start tag, and a short line of the token between two such
+// is one copy more (the lines of a comment, of a text block). Room is asked for again
+// only when it runs low. Returns the first span not written, the token's piece after the
+// last line end.
+template <typename Copies>
+const TokenSpan* ModernHtmlWriter::writeTokenLines(Copies& copies, const char* base, const TokenSpan* end,
+                                                   const TokenSpan* last) {
+    const TokenKind kind = end[1].kind;
+    const KindTags& tags = kTags.of[static_cast<int>(kind)];
+    const std::size_t endSize = tags.endSize, startSize = tags.startSize;
+    const unsigned char* const marks = reinterpret_cast<const unsigned char*>(marks_.data());
+    // The first line end closes the token only when its text before is written.
+    const std::size_t skip = spanOpen_ ? 0 : endSize;
+    openToken(static_cast<int>(kind));
+    tagLine(static_cast<int>(kind));
+    // Held here, where the copies into the output cannot change them: the line
+    // number, the place of each number's last digit, and the size of a line end's copy.
+    static_assert(kMostNumbers == 4, "the count-up below names every slot");
+    std::uint64_t number = lineNumber_, wider = nextWider_;
+    int digit0 = 0, digit1 = 0, digit2 = 0, digit3 = 0;
+    // The usual pattern has two numbers (the anchor's id and its link).
+    const bool moreNumbers = numbers_ > 2;
+    std::size_t lineEndSize = 0;
+    auto hold = [&]() {
+        digit0 = lastDigit_[0];
+        digit1 = lastDigit_[1];
+        digit2 = lastDigit_[2];
+        digit3 = lastDigit_[3];
+        lineEndSize = endSize + 1 + lineSize_ + startSize;
+        wider = nextWider_;
+    };
+    auto countUp = [&]() __attribute__((always_inline)) {
+        if (++number != wider && line_[digit0] != '9') {
+            ++line_[digit0];
+            ++line_[digit1];
+            if (moreNumbers) {
+                ++line_[digit2];
+                ++line_[digit3];
+            }
+            return;
+        }
+        // A carry, or one digit more: the general way.
+        lineNumber_ = number - 1;
+        nextNumber();
+        tagLine(static_cast<int>(kind));
+        hold();
+    };
+    hold();
+    const char* const lineEnd = lineFeedText() - endSize;
+    countUp();
+    copies.copy(Text(lineEnd + skip, lineEndSize - skip));
+    // A span's kind and whether it starts, as one number: what a line end has, and
+    // what the piece of this token after it has.
+    auto kindAndStart = [](const TokenSpan& span) {
+        std::uint16_t both;
+        std::memcpy(&both, reinterpret_cast<const char*>(&span) + offsetof(TokenSpan, kind), sizeof both);
+        return both;
+    };
+    static_assert(offsetof(TokenSpan, starts) == offsetof(TokenSpan, kind) + 1, "a span's kind and start in a row");
+    const TokenSpan feed{0, 1, TokenKind::lineEnd, true}, goesOn{0, 1, kind, false};
+    const std::uint16_t feedKind = kindAndStart(feed), goesOnKind = kindAndStart(goesOn);
+    const TokenSpan* const stop = last - 1;
+    const TokenSpan* piece = end + 1;
+    while (piece < stop) {
+        // On while the piece is short and needs nothing but a copy (of its bytes and
+        // the line feed after it, only the line feed is marked), and another line feed
+        // inside the token follows it.
+        const std::size_t at = piece->offset, size = piece->length;
+        if (size >= 32 || piece[1].length != 1 || kindAndStart(piece[1]) != feedKind ||
+            kindAndStart(piece[2]) != goesOnKind || base[at + size] != '\n' ||
+            ((loadMarks(marks, at >> 3) >> (at & 7)) & ((std::uint64_t{2} << size) - 1)) != std::uint64_t{1} << size)
+            break;
+        copies.copy(Text(base + at, size & 31u));
+        countUp();
+        copies.copyLine(Text(lineEnd, lineEndSize));
+        piece += 2;
+        if (copies.lowOnRoom()) {
+            copies.leave();
+            copies.enter();
+        }
+    }
+    lineNumber_ = number;
+    return piece;
+}
+
+// Whole tokens shorter than 32 bytes of one kind, one right after the other (a run of
+// character literals), from `token` on: each its start tag, text and end tag in
+// fixed-size copies, room asked for again only when it runs low. Not the last span, which
+// may go on in the next block, nor one that goes on over a line end. Returns the first
+// span not written.
+template <typename Copies>
+const TokenSpan* ModernHtmlWriter::writeSameTokens(Copies& copies, const char* base, const TokenSpan* token,
+                                                   const TokenSpan* last) {
+    const TokenKind kind = token->kind;
+    const KindTags& tags = kTags.of[static_cast<int>(kind)];
+    const Text start(tags.start, tags.startSize & 15u), endTag(tags.end, tags.endSize & 15u);
+    const unsigned char* const marks = reinterpret_cast<const unsigned char*>(marks_.data());
+    while (token < last && token->kind == kind && token->starts && token->length < 32 &&
+           (loadMarks(marks, token->offset >> 3) >> (token->offset & 7) & lowBits(token->length)) == 0 &&
+           !insideToken(base, token + 1, last)) {
+        copies.copy(start, Text(base + token->offset, token->length & 31u), endTag);
+        ++token;
+        if (copies.lowOnRoom()) {
+            copies.leave();
+            copies.enter();
+        }
+    }
+    return token;
+}
+
+// Plain text of the block at offset `at`, at most 56 bytes (its marks in one word), in
+// which more than one byte is marked or the one is no line feed (the end of a line, empty
+// lines, the indentation of the next; "<" and ">" around type arguments): line feeds and
+// markup characters in copies, the rest of the text from the first other byte to write
+// on by writeMarked.
+void ModernHtmlWriter::writeShortPlain(const char* text, std::size_t at, std::size_t size) {
+    const unsigned char* const special = special_;
+    std::uint64_t marked = marksFrom(at) & lowBits(size);
+    withCopies(out_, [&](auto& copies) {
+        std::size_t done = 0;
+        for (; marked != 0; marked &= marked - 1) {
+            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marked));
+            const unsigned char b = static_cast<unsigned char>(text[c]);
+            const unsigned char what = special[b];
+            if (what == 0) continue;
+            if (what != kLineFeed && what != 1) {
+                copies.copy(Text(text + done, (c - done) & 63u));
+                copies.leave();
+                writeMarked(text + c, at + c, size - c, false);
+                copies.enter();
+                return text;
+            }
+            copies.copy(Text(text + done, (c - done) & 63u));
+            if (what == 1) {
+                copies.copyReference(b);
+            } else {
+                nextNumber();
+                copies.copyLine(Text(lineFeedText(), 1 + lineSize_));
+            }
+            done = c + 1;
+            if (copies.lowOnRoom()) {
+                copies.leave();
+                copies.enter();
+            }
+        }
+        copies.copy(Text(text + done, (size - done) & 63u));
+        return text;
+    });
+}
+
+// A whole token shorter than 32 bytes that needs nothing but a copy, not the last of
+// the block, before a line end or a token of its kind: with the short lines of it after
+// the line end, or the tokens of its kind right after it, when there are. Returns the
+// first span not written.
+const TokenSpan* ModernHtmlWriter::writeRun(const char* base, const TokenSpan* token, const TokenSpan* last) {
+    const TokenSpan* const next = token + 1;
+    const KindTags& tags = kTags.of[static_cast<int>(token->kind)];
+    const char* const text = base + token->offset;
+    const std::size_t size = token->length;
+    const bool goesOn = shortLinesFollow(base, reinterpret_cast<const unsigned char*>(marks_.data()), next, last);
+    const bool same = next->kind == token->kind && next->starts;
+    return withCopies(out_, [&](auto& copies) {
+        // Its start tag and text; the end tag goes out with the line end when lines follow.
+        copies.copy(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u));
+        copies.copy(Text(text, size & 31u));
+        spanOpen_ = goesOn;
+        if (goesOn) return writeTokenLines(copies, base, next, last);
+        copies.copy(Text(tags.end, tags.endSize & 15u));
+        return same ? writeSameTokens(copies, base, next, last) : next;
+    });
+}
+
+// At the first span of a group of sixteen that are all more than plain text, the plain
+// text before it written: a line feed inside a token after which short lines of it
+// follow, or a token that writeRun takes. Returns the first span not written (`span`
+// itself when none of these begins there).
+const TokenSpan* ModernHtmlWriter::writeRunFrom(const char* base, const TokenSpan* span, const TokenSpan* last) {
+    const unsigned char* const marks = reinterpret_cast<const unsigned char*>(marks_.data());
+    if (span->kind == TokenKind::lineEnd) {
+        // The token before the line feed is closed (spanOpen_ is false): its line end
+        // writes no end tag.
+        if (!shortLinesFollow(base, marks, span, last)) return span;
+        return withCopies(out_, [&](auto& copies) { return writeTokenLines(copies, base, span, last); });
+    }
+    if (!isStyled(span->kind) || span >= last || span->length >= 32 ||
+        (loadMarks(marks, span->offset >> 3) >> (span->offset & 7) & lowBits(span->length)) != 0)
+        return span;
+    const TokenSpan& next = span[1];
+    if (!(next.kind == span->kind && next.starts) && !shortLinesFollow(base, marks, &next, last)) return span;
+    return writeRun(base, span, last);
+}
 
 void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std::size_t count) {
     OutputStream& out = out_;
@@ -690,6 +969,15 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
     const TextRules rules = textRules(utf8Page_, true);
     special_ = rules.special;
     markBlock(base, blockSize, rules.special, rules.high);
+    // Held here: the copies into the output could alias the writer's fields.
+    const unsigned char* const marks = reinterpret_cast<const unsigned char*>(marks_.data());
+    auto marksAt = [marks](std::size_t at) __attribute__((always_inline)) {
+        return loadMarks(marks, at >> 3) >> (at & 7);
+    };
+    // Whether a span's text is shorter than 32 bytes and needs nothing but a copy.
+    auto copiedWhole = [&](const TokenSpan& span) __attribute__((always_inline)) {
+        return span.length < 32 && (marksAt(span.offset) & lowBits(span.length)) == 0;
+    };
     // Without a reader who watches the lines come, a line is left unstarted only by the
     // end of a block: the next block starts it, reopening the token that goes on.
     if (!lineStarted_) {
@@ -704,21 +992,23 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
     auto writePlain = [&](auto& copies, std::size_t from, std::size_t size) __attribute__((always_inline)) {
         const char* text = base + from;
         if (size <= 32) {
-            const std::uint64_t marks = marksFrom(from) & lowBits(size);
-            if (marks == 0) return copies.copy(Text(text, size & 63u));
-            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marks));
-            if ((marks & (marks - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
+            const std::uint64_t marked = marksAt(from) & lowBits(size);
+            if (marked == 0) return copies.copy(Text(text, size & 63u));
+            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marked));
+            if ((marked & (marked - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
                 copies.copy(Text(text, c & 63u));
                 nextNumber();
-                copies.copy(Text(line_, 1 + lineSize_));
+                copies.copy(Text(lineFeedText(), 1 + lineSize_));
                 return copies.copy(Text(text + c + 1, (size - c - 1) & 63u));
             }
         }
         copies.leave();
-        writeMarked(text, from, size, false);
+        if (size <= 56) writeShortPlain(text, from, size);
+        else writeMarked(text, from, size, false);
         copies.enter();
     };
     const TokenSpan* const last = spans + count - 1;
+    // One span that is more than plain text.
     auto writeSpan = [&](auto& copies, const TokenSpan& span) __attribute__((always_inline)) {
         const std::size_t at = span.offset;
         if (at != done) writePlain(copies, done, at - done);
@@ -731,22 +1021,25 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
                 return;
             }
             // Something follows on the next line: its prefix goes out with the line end,
-            // one copy for a line feed, with the start tag of a token that goes on after
-            // it (a comment, a text block); else in copies of their own.
-            nextNumber();
+            // one copy for a line feed, with the tags of a token that goes on over it (a
+            // comment, a text block); else in copies of their own.
             if (span.length != 1 || *text != '\n') {
+                nextNumber();
                 copies.copy(Text(text, span.length & 63u));
                 copies.copy(Text(prefix(), lineSize_));
                 return;
             }
             const TokenSpan& next = (&span)[1];
-            if (next.starts || !isStyled(next.kind)) return copies.copy(Text(line_, 1 + lineSize_));
+            if (next.starts || !isStyled(next.kind)) {
+                nextNumber();
+                copies.copy(Text(lineFeedText(), 1 + lineSize_));
+                return;
+            }
             const int kind = static_cast<int>(next.kind);
-            const KindTags& tags = kTags.of[kind];
-            std::memcpy(line_ + 1 + lineSize_, tags.start, sizeof tags.start);
-            copies.copy(Text(line_, 1 + lineSize_ + tags.startSize));
-            openToken(kind);
-            return;
+            nextNumber();
+            tagLine(kind);
+            copies.copy(Text(lineFeedText(), 1 + lineSize_ + kTags.of[kind].startSize));
+            return openToken(kind);
         }
         const int kind = static_cast<int>(span.kind);
         // A token: closed here unless it may go on in the next block.
@@ -755,12 +1048,12 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
             writeToken(text, at, span.length, kind, true);
             return copies.enter();
         }
-        if (span.length < 32 && (marksFrom(at) & lowBits(span.length)) == 0) {
+        if (copiedWhole(span)) {
             // Keywords, numbers, most literals, the short lines of a comment: the start
             // tag (unless the line's prefix reopened the token), the text and the end tag
-            // in fixed-size copies when the text needs nothing but a copy. The sizes,
-            // masked to what they are anyway, tell the compiler that the three pieces
-            // are a block each: the stream then tests only the room left.
+            // in fixed-size copies. The sizes, masked to what they are anyway, tell the
+            // compiler that the three pieces are a block each: the stream then tests only
+            // the room left.
             const KindTags& tags = kTags.of[kind];
             copies.copy(Text(tags.start, spanOpen_ ? 0 : tags.startSize & 15u), Text(text, span.length & 31u),
                         Text(tags.end, tags.endSize & 15u));
@@ -790,6 +1083,21 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
     for (; last - group >= 15; group += 16) {
         unsigned marked = 0;
         for (int j = 0; j < 16; ++j) marked |= unsigned{kMarked.of[static_cast<unsigned char>(group[j].kind)]} << j;
+        if (marked == 0xFFFFu && group->offset == done) {
+            // Sixteen spans without plain text between them: perhaps the lines of a
+            // comment or a run of literals, which go out at once to the first span that
+            // does not go on with them. The loop then goes on from that one.
+            const TokenSpan* const after = writeRunFrom(base, group, last);
+            if (after != group) {
+                done = after->offset;
+                const std::size_t skipped = static_cast<std::size_t>(after - group);
+                if (skipped >= 16) {
+                    group = after - 16;
+                    continue;
+                }
+                marked &= ~0u << skipped;
+            }
+        }
         if (marked != 0) writeGroup(group, marked);
     }
     unsigned marked = 0;
@@ -835,7 +1143,7 @@ void ModernHtmlWriter::writeEach(const char* base, std::uint64_t at, const Token
                 // one copy for a line feed, else in copies of their own.
                 nextNumber();
                 if (span.length == 1 && *text == '\n') {
-                    out.writeReadable(Text(line_, 1 + lineSize_));
+                    out.writeReadable(Text(lineFeedText(), 1 + lineSize_));
                 } else {
                     out.writeReadable(Text(text, span.length));
                     out.writeReadable(Text(prefix(), lineSize_));

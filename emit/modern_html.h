@@ -118,6 +118,20 @@ private:
     [[gnu::noinline]] void writeMarked(const char* text, std::size_t at, std::size_t size, bool mayHold);
     [[gnu::noinline]] const char* writeEmptyLines(const char* text, const char* end, bool mayHold);
     [[gnu::noinline]] void writeToken(const char* text, std::size_t at, std::size_t size, int kind, bool last);
+    // Out of that loop too: plain text with several bytes in it that need more than a
+    // copy, and the runs of spans that go out at once (the short lines of a comment, a row
+    // of character literals).
+    [[gnu::noinline]] void writeShortPlain(const char* text, std::size_t at, std::size_t size);
+    [[gnu::noinline]] const TokenSpan* writeRunFrom(const char* base, const TokenSpan* span, const TokenSpan* last);
+    const TokenSpan* writeRun(const char* base, const TokenSpan* token, const TokenSpan* last);
+    // Inline where they are used, so that the cursor the copies go through stays in a
+    // register.
+    template <typename Copies>
+    [[gnu::always_inline]] inline const TokenSpan* writeTokenLines(Copies& copies, const char* base,
+                                                                   const TokenSpan* end, const TokenSpan* last);
+    template <typename Copies>
+    [[gnu::always_inline]] inline const TokenSpan* writeSameTokens(Copies& copies, const char* base,
+                                                                   const TokenSpan* token, const TokenSpan* last);
     // With links in the block, or a line flushed at each end: a loop that stops at each
     // span that is more than plain text.
     void writeEach(const char* base, std::uint64_t at, const TokenSpan* spans, std::size_t count);
@@ -128,14 +142,20 @@ private:
     // The prefix of the current line, ready to be written in one piece: the numbers are
     // counted up in place in decimal (no division per line), and the prefix is built
     // again from its pattern only when they grow by a digit. A line feed stands before
-    // it, so that the usual line end and the next line's prefix are one copy. The array
-    // goes on far enough to be copied in fixed blocks.
+    // it, so that the usual line end and the next line's prefix are one copy; before the
+    // line feed the end tag and after the prefix the start tag of the kind lineKind_ (of
+    // the last token that went on over a line end), so that a line end inside a token is
+    // one copy too. The array goes on far enough to be copied in fixed blocks.
     OutputStream& out_;
     static constexpr int kPadded = 64;
     static constexpr int kMostDigits = 20;
-    char line_[1 + kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {'\n'};
-    const char* prefix() const { return line_ + 1; }
+    static constexpr int kEndTagRoom = 16;
+    char line_[kEndTagRoom + 1 + kMostPrefix + kMostNumbers * kMostDigits + kPadded] = {};
+    const char* lineFeedText() const { return line_ + kEndTagRoom; }
+    const char* prefix() const { return line_ + kEndTagRoom + 1; }
     std::size_t lineSize_ = 0;  // of the prefix, without the line feed
+    int lineKind_ = -1;         // none since the prefix was built
+    void tagLine(int kind);
     // Where each number's last digit is; kNoDigit, a byte of the padding that no copy
     // reaches, for the numbers the pattern has not.
     static constexpr int kNoDigit = static_cast<int>(sizeof line_) - 1;

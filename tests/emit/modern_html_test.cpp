@@ -179,10 +179,13 @@ TEST(ModernHtml, EscapingAgreesWithTheNaiveRulesAtEveryPosition) {
 }
 
 // The whole path the program takes: the lexer, reading `chunk` bytes at a time, into
-// the writer. The fragment's body, without its frame.
+// the writer. The fragment's body, without its frame. `watched`: for a reader who watches
+// the lines come (each flushed at its end), for whom the writer takes its general way,
+// span by span.
 std::string convert(const std::string& input, std::size_t chunk, const std::vector<ModernLink>* links = nullptr,
-                    const char* prefix = nullptr) {
+                    const char* prefix = nullptr, bool watched = false) {
     HtmlCapture out;
+    outputStream->flushLines = watched;
     ModernHtmlWriter writer;
     if (links != nullptr) writer.setLinks(links);
     if (prefix != nullptr) writer.setLinePrefix(prefix);
@@ -376,6 +379,174 @@ TEST(ModernHtml, LineNumbersCountOnThroughNewDigits) {
         expected += "<a id=L" + n + " href=#L" + n + "></a>\n";
     }
     EXPECT_EQ(html, expected);
+}
+
+// The same for a reader who watches the lines come.
+std::string convertWatched(const std::string& input, std::size_t chunk, const char* prefix = nullptr) {
+    return convert(input, chunk, nullptr, prefix, true);
+}
+
+// The anchor of line `n`.
+std::string anchor(int n, const std::string& id = "") {
+    const std::string name = id + "L" + std::to_string(n);
+    return "<a id=" + name + " href=#" + name + "></a>";
+}
+
+// A block comment over many lines, most of them short (the run of lines that go out one
+// copy each), with the lines that end such a run among them: one of 31 and one of 32
+// bytes, bytes to escape at either end, a tab, empty lines, a carriage return, and line
+// numbers that grow a digit inside the run; closed or left open at the end of the input.
+TEST(ModernHtml, LinesOfATokenAgreeWithTheNaiveRules) {
+    const std::vector<std::string> shapes = {
+        " *",  "/*",       "",      " * <p>", "<", "&", "x>", std::string(31, 'x'), std::string(32, 'y'),
+        "\t*", "\xc3\xa4", "  * a", "\x01",
+    };
+    struct Restore {
+        ~Restore() { ModernHtmlWriter::mayUseAvx2 = true; }
+    } restore;
+    for (int lines : {2, 3, 9, 10, 11, 40, 99, 100, 101, 1001}) {
+        for (std::size_t every : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1000}}) {
+            for (bool crlf : {false, true}) {
+                // With plain text before the comment, a group of spans may begin at a line
+                // end as well as at a piece of the comment.
+                for (const char* lead : {"", "x "}) {
+                    for (bool closed : {true, false}) {
+                        // Line k holds "/*" (the first) or one of the shapes, most often " *".
+                        std::vector<std::string> text(static_cast<std::size_t>(lines));
+                        for (std::size_t k = 0; k < text.size(); ++k)
+                            text[k] = k == 0 ? "/*" : k % every == 0 ? shapes[(k / every) % shapes.size()] : " *";
+                        // (An empty last line would have no anchor.)
+                        text.back() += closed ? "*/" : text.back().empty() ? "z" : "";
+                        std::string input, html;
+                        for (std::size_t k = 0; k < text.size(); ++k) {
+                            // Every eleventh line end of the CR LF variant is a CR LF.
+                            const std::string end = crlf && k % 11 == 5 ? "\r\n" : "\n";
+                            const bool lastLine = k + 1 == text.size();
+                            if (k == 0) input += lead;
+                            input += text[k];
+                            html += anchor(static_cast<int>(k) + 1);
+                            if (k == 0) html += lead;
+                            if (!text[k].empty()) html += "<i>" + naivePageText(text[k], 0, true) + "</i>";
+                            if (!lastLine) {
+                                input += end;
+                                html += end;
+                            }
+                        }
+                        if (closed) {
+                            input += "\nint x;";
+                            html += "\n" + anchor(lines + 1) + "<span class=t>int</span> x;";
+                        }
+                        for (bool avx2 : {true, false}) {
+                            ModernHtmlWriter::mayUseAvx2 = avx2;
+                            for (std::size_t chunk : kReadSizes) {
+                                ASSERT_EQ(convert(input, chunk), html)
+                                    << lines << " lines, a shape every " << every << (crlf ? ", CR LF" : "")
+                                    << ", after \"" << lead << '"' << (closed ? "" : ", left open") << ", reads of "
+                                    << chunk << (avx2 ? "" : ", SSE2");
+                            }
+                        }
+                        ASSERT_EQ(convertWatched(input, 1 << 20), html) << lines << " lines, watched";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Plain stretches of up to 60 bytes with several bytes that need more than a copy in
+// them (line feeds, empty lines, markup characters, and the bytes that send the rest of
+// the stretch the general way: a control, UTF-8), in the mixes a small generator makes.
+TEST(ModernHtml, PlainStretchesWithManyMarkedBytes) {
+    const std::vector<std::string> pieces = {"\n", "\n",   "<",    ">",        "&",  " ",   "  ",
+                                             "x",  "\n\n", "\x01", "\xc3\xa4", "\t", "\r\n"};
+    struct Restore {
+        ~Restore() { ModernHtmlWriter::mayUseAvx2 = true; }
+    } restore;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::string stretch;
+        const std::size_t length = 2 + next(59);
+        while (stretch.size() < length) stretch += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+        const std::string input = "int a" + stretch + "b;";
+        for (bool avx2 : {true, false}) {
+            ModernHtmlWriter::mayUseAvx2 = avx2;
+            for (std::size_t chunk : kReadSizes)
+                ASSERT_EQ(convert(input, chunk), convertWatched(input, chunk))
+                    << testing::PrintToString(input) << ", reads of " << chunk << (avx2 ? "" : ", SSE2");
+        }
+        // The expected page, line by line (none of these lines is empty at the end).
+        std::string html;
+        int line = 0;
+        std::size_t from = 0;
+        for (;;) {
+            std::size_t end = input.find_first_of("\r\n", from);
+            std::string text = input.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            html += anchor(++line);
+            if (line == 1) text = text.substr(3), html += "<span class=t>int</span>";
+            html += naivePageText(text, 0, true);
+            if (end == std::string::npos) break;
+            const std::size_t after = input.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+            html += input.substr(end, after - end);
+            from = after;
+        }
+        ASSERT_EQ(convert(input, 1 << 20), html) << testing::PrintToString(input);
+    }
+}
+
+// The same with line anchors longer than one block of 64 bytes.
+TEST(ModernHtml, LinesOfATokenWithALongPrefix) {
+    const char* pattern = "<a id=a-long-prefix-of-the-line-L{n} href=#a-long-prefix-of-the-line-L{n}></a>";
+    std::string input = "/*";
+    for (int k = 0; k < 120; ++k) input += k % 17 == 3 ? "\n * <x>" : "\n *";
+    input += " */ x";
+    for (std::size_t chunk : kReadSizes)
+        EXPECT_EQ(convert(input, chunk, nullptr, pattern), convertWatched(input, chunk, pattern)) << chunk;
+    std::string expected = "<a id=a-long-prefix-of-the-line-L1 href=#a-long-prefix-of-the-line-L1></a><i>/*</i>";
+    EXPECT_EQ(convert(input, 1 << 20, nullptr, pattern).substr(0, expected.size()), expected);
+}
+
+// Runs of short whole tokens of one kind, one right after the other (character
+// literals), as long as several blocks of spans, broken by a token that needs escaping,
+// one of 32 bytes, a token of another kind, and line ends.
+TEST(ModernHtml, RunsOfShortTokensAgreeWithTheNaiveRules) {
+    struct Restore {
+        ~Restore() { ModernHtmlWriter::mayUseAvx2 = true; }
+    } restore;
+    const std::vector<std::string> odd = {"'<'", "'&'", "\"" + std::string(30, 's') + "\"", "1", "'\\t'", "'\xc3\xa4'",
+                                          "\n",  "\r\n"};
+    for (std::size_t count : {2, 3, 15, 16, 17, 31, 33, 100, 700, 3000}) {
+        for (std::size_t every : {std::size_t{5}, std::size_t{64}, std::size_t{100000}}) {
+            for (const char* kind : {"'a'", "''", "\"b\""}) {
+                std::string input = "c = ", html = anchor(1) + "c = ";
+                int line = 1;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::string token = k % every == every - 1 ? odd[(k / every) % odd.size()] : kind;
+                    input += token;
+                    if (token == "\n" || token == "\r\n") {
+                        html += token + anchor(++line);
+                    } else if (token == "1") {
+                        html += "<span class=n>1</span>";
+                    } else {
+                        html += "<span class=s>" + naivePageText(token, 0, true) + "</span>";
+                    }
+                }
+                input += ";";
+                html += ";";
+                for (bool avx2 : {true, false}) {
+                    ModernHtmlWriter::mayUseAvx2 = avx2;
+                    for (std::size_t chunk : kReadSizes) {
+                        ASSERT_EQ(convert(input, chunk), html) << count << " of " << kind << ", another every " << every
+                                                               << ", reads of " << chunk << (avx2 ? "" : ", SSE2");
+                    }
+                }
+                ASSERT_EQ(convertWatched(input, 1 << 20), html) << count << " of " << kind << ", watched";
+            }
+        }
+    }
 }
 
 TEST(ModernHtml, FragmentFrame) {
