@@ -1015,18 +1015,26 @@ private:
             std::uint64_t lineFeeds = stops.lineFeeds;
             if (stops.others != 0) lineFeeds &= (stops.others & (0 - stops.others)) - 1;
             const std::uint32_t at = static_cast<std::uint32_t>(block - cursor.base);
-            while (lineFeeds != 0) {
+            auto nextLineFeed = [&]() __attribute__((always_inline)) {
                 const std::uint32_t q = at + static_cast<std::uint32_t>(__builtin_ctzll(lineFeeds));
                 lineFeeds &= lineFeeds - 1;
-                // The comment's text before it, then the line end (lineEndAt, the open
-                // token being a comment).
-                if (q != emit) {
-                    *cursor.next++ = {emit, q - emit, TokenKind::comment, starts};
-                    starts = false;
-                }
+                return q;
+            };
+            // The comment's text before the line feed at q, then the line end (lineEndAt,
+            // the open token being a comment).
+            auto takeLine = [&](std::uint32_t q, bool startsText) __attribute__((always_inline)) {
+                if (q != emit) *cursor.next++ = {emit, q - emit, TokenKind::comment, startsText};
                 *cursor.next++ = {q, 1, TokenKind::lineEnd, true};
                 emit = q + 1;
+            };
+            // Up to the first span of the comment's text, then the others, which go on
+            // with it: the loop of most lines has no flag to carry.
+            while (starts && lineFeeds != 0) {
+                const std::uint32_t q = nextLineFeed();
+                starts = q == emit;
+                takeLine(q, true);
             }
+            while (lineFeeds != 0) takeLine(nextLineFeed(), false);
             if (stops.others != 0) {
                 cursor.emit = cursor.base + emit;
                 store(cursor);
