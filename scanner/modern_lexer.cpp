@@ -964,15 +964,18 @@ private:
                 }
                 continue;
             }
-            if (rawLineEnd_) {
+            // The walk reads the byte before where it starts: a line feed at the window's
+            // start is taken on its own.
+            if (rawLineEnd_ && (c_ == '\r' || p_ == window_)) {
                 next();
                 continue;
             }
             // Raw bytes and line feeds up to what needs a look; a star right before that
             // goes with it (it may begin the comment's end, raw or escaped, or one that
-            // the next read of the source completes). The byte before `from` is no star
-            // (it ends the character just passed, which is none).
-            const char* from = p_ + length_;
+            // the next read of the source completes). The walk starts at a raw line feed
+            // (the first line of "/**"), else after the current character. The byte before
+            // `from` is no star then, or `from` holds no slash.
+            const char* from = rawLineEnd_ ? p_ : p_ + length_;
             const char* stop = commentLines(from);
             bool afterStar = stop != from && stop[-1] == '*';
             moveTo(from, afterStar ? stop - 1 : stop);

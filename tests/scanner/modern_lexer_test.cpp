@@ -426,6 +426,20 @@ TEST(ModernLexer, CommentLinesAgreeWithTheNaiveModel) {
     }
 }
 
+TEST(ModernLexer, CommentLinesAcrossTheWindowsMoveAgreeWithTheNaiveModel) {
+    // A line feed at the start of every read of 4096 bytes: when the window moves its
+    // kept bytes to the front, one of them is the window's first byte.
+    std::string input = "/**" + std::string(4093, 'x');
+    while (input.size() < 600000) input += "\n" + std::string(4095, input.size() % 3 == 0 ? '*' : ' ');
+    input += "*/int";
+    TokenRecorder model = modern_naive::scan(input);
+    for (std::size_t chunk : {std::size_t{4096}, std::size_t{65536}}) {
+        Scan s = lex(input, chunk);
+        ASSERT_EQ(s.sink.fault, "");
+        ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk;
+    }
+}
+
 TEST(ModernLexer, RunsOfQuotesAgreeWithTheNaiveModel) {
     // Runs of empty character literals are taken a pair at a time: odd and even runs, and
     // what may follow one (an escape that goes with the last literal, another quote).
