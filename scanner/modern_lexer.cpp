@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "scanner/comment_stops.h"
 #include "scanner/java_words.h"
 #include "support/text_input.h"
 
@@ -144,29 +145,19 @@ inline const char* findStop(const char* q, char stop) {
 #endif
 }
 
-/// Bit i for q[i], i < 64, where that byte is a slash, a backslash or a line end: what
-/// may end a raw run inside a block comment ("*/" is looked for from its slash, which is
-/// rarer there than the star that begins most lines of a comment). All 64 bytes must be
-/// readable.
-inline std::uint64_t commentStops(const char* q) {
+/// The first byte from `q` on that is not `byte`, a byte that is no line end (the
+/// sentinel line feed ends every run).
+inline const char* skipByte(const char* q, char byte) {
 #ifdef QUILLMARK_MODERN_SSE2
-    const __m128i slash = _mm_set1_epi8('/'), backslash = _mm_set1_epi8('\\');
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    std::uint64_t stops = 0;
-    for (unsigned i = 0; i < 64; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(x, backslash)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
-        stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << i;
+    const __m128i b = _mm_set1_epi8(byte);
+    for (;; q += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, b))) ^ 0xffffu;
+        if (mask != 0) return q + __builtin_ctz(mask);
     }
-    return stops;
 #else
-    std::uint64_t stops = 0;
-    for (unsigned i = 0; i < 64; ++i) {
-        char b = q[i];
-        stops |= static_cast<std::uint64_t>(b == '/' || b == '\\' || b == '\n' || b == '\r') << i;
-    }
-    return stops;
+    while (*q == byte) ++q;
+    return q;
 #endif
 }
 
@@ -675,9 +666,9 @@ private:
         next_ = cursor.next;
         emit_ = cursor.emit;
     }
-    /// Room in the buffer for two more spans.
-    [[gnu::always_inline]] void room(Cursor& cursor) {
-        if (spans_ + kSpanBuffer - cursor.next < 2) {
+    /// Room in the buffer for `n` more spans.
+    [[gnu::always_inline]] void room(Cursor& cursor, std::ptrdiff_t n = 2) {
+        if (spans_ + kSpanBuffer - cursor.next < n) {
             store(cursor);
             handOver();
             cursor.next = next_;
@@ -746,11 +737,24 @@ private:
                 tokenAt(q, r, TokenKind::string);
                 q = r;
                 // Empty literals right after it (a line of nothing but quotes), each what
-                // the way round the loop makes of it at a third of the cost.
-                while (q[0] == '\'' && q[1] == '\'' && q + 2 != end_ && !(q[2] == '\\' && !beginsNoEscape(q + 2))) {
-                    room(cursor);
-                    cursor.put(q, q + 2, TokenKind::string, true);
-                    q += 2;
+                // the way round the loop would make of it, all found with one look at the
+                // run of quotes: every pair of it but the last is certain, and the last
+                // too unless the run ends at the window's end or at a broken escape that
+                // would belong to it (one quote left over opens a literal of its own).
+                if (q[0] == '\'' && q[1] == '\'') {
+                    const char* run = skipByte(q, '\'');
+                    std::size_t pairs = static_cast<std::size_t>(run - q) / 2;
+                    if ((run - q) % 2 == 0 && (run == end_ || (*run == '\\' && !beginsNoEscape(run)))) --pairs;
+                    while (pairs != 0) {
+                        room(cursor, 1);
+                        std::size_t n = std::min(pairs, static_cast<std::size_t>(spans_ + kSpanBuffer - cursor.next));
+                        std::uint32_t at = static_cast<std::uint32_t>(q - cursor.base);
+                        for (TokenSpan* const last = cursor.next + n; cursor.next != last; at += 2)
+                            *cursor.next++ = {at, 2, TokenKind::string, true};
+                        q += 2 * n;
+                        cursor.emit = q;
+                        pairs -= n;
+                    }
                 }
             } else if (b == '.') {
                 // A dot, ".." or "..."; a digit (of any script) or escape after it needs a
@@ -960,44 +964,85 @@ private:
                 }
                 continue;
             }
-            if (rawLineEnd_) {
+            // The walk reads the byte before where it starts: a line feed at the window's
+            // start is taken on its own.
+            if (rawLineEnd_ && (c_ == '\r' || p_ == window_)) {
                 next();
                 continue;
             }
-            // Raw bytes, line feeds and slashes after no star, up to what needs a look;
-            // a star right before that goes with it (it may begin the comment's end, raw
-            // or escaped, or one that the next read of the source completes). The stops
-            // of 64 bytes are found at once: lines of a comment hold a few each.
-            const char* from = p_ + length_;
-            const char* block = from;
-            std::uint64_t stops = commentStops(block);
-            Cursor cursor = this->cursor();
-            bool starts = starts_;
-            for (;;) {
-                if (stops == 0) {
-                    block += 64;  // the sentinel line feed stops the search before the slack ends
-                    stops = commentStops(block);
-                    continue;
-                }
-                const char* q = block + __builtin_ctzll(stops);
-                stops &= stops - 1;
-                if (*q == '\n' && q != end_) {
-                    // The comment's text before it, then the line end (lineEndAt, the open
-                    // token being a comment).
-                    room(cursor);
-                    if (q != cursor.emit) {
-                        cursor.put(cursor.emit, q, TokenKind::comment, starts);
-                        starts = false;
-                    }
-                    cursor.put(q, q + 1, TokenKind::lineEnd, true);
-                    continue;
-                }
-                bool afterStar = q != from && q[-1] == '*';
-                if (*q == '/' && !afterStar) continue;
+            // Raw bytes and line feeds up to what needs a look; a star right before that
+            // goes with it (it may begin the comment's end, raw or escaped, or one that
+            // the next read of the source completes). The walk starts at a raw line feed
+            // (the first line of "/**"), else after the current character. The byte before
+            // `from` is no star then, or `from` holds no slash.
+            const char* from = rawLineEnd_ ? p_ : p_ + length_;
+            const char* stop = commentLines(from);
+            bool afterStar = stop != from && stop[-1] == '*';
+            moveTo(from, afterStar ? stop - 1 : stop);
+        }
+    }
+
+    /// The spans of the comment's text from `from` on and of its line feeds, up to the
+    /// first byte after them that needs a look: a backslash, a carriage return, the slash
+    /// of "*/" or the window's end. The stops of 64 bytes are found at once, and the
+    /// line feeds before the first other stop of a block (a line of a comment holds about
+    /// one, its end) are taken without a look at any byte. Not inlined: the loop has the
+    /// registers to itself.
+    [[gnu::noinline]] const char* commentLines(const char* from) {
+        const char* block = from;
+        bool starts = starts_;
+        // The lines are walked in offsets from the block of spans, the cursor in
+        // registers: two spans a line, and little else.
+        Cursor cursor = this->cursor();
+        std::uint32_t emit = static_cast<std::uint32_t>(cursor.emit - cursor.base);
+        // Each line feed of a block adds two spans at most, so the room is asked for once
+        // a block rather than once a line.
+        constexpr std::ptrdiff_t kBlockSpans = 2 * 64;
+        static_assert(kSpanBuffer >= 2 * kBlockSpans, "a block's spans fill half the buffer at most");
+        const CommentStopFinder findStops = commentStops_;
+        for (;; block += 64) {
+            if (spans_ + kSpanBuffer - cursor.next < kBlockSpans) {
+                cursor.emit = cursor.base + emit;
+                room(cursor, kBlockSpans);
+                emit = static_cast<std::uint32_t>(cursor.emit - cursor.base);
+            }
+            CommentStops stops = findStops(block);
+            // The sentinel line feed is no line of the comment but the window's end,
+            // where the walk goes on character-wise.
+            const std::size_t left = static_cast<std::size_t>(end_ - block);
+            if (left < 64) {
+                const std::uint64_t before = ~(~std::uint64_t{0} << left);
+                stops.lineFeeds &= before;
+                stops.others = (stops.others & before) | std::uint64_t{1} << left;
+            }
+            std::uint64_t lineFeeds = stops.lineFeeds;
+            if (stops.others != 0) lineFeeds &= (stops.others & (0 - stops.others)) - 1;
+            const std::uint32_t at = static_cast<std::uint32_t>(block - cursor.base);
+            auto nextLineFeed = [&]() __attribute__((always_inline)) {
+                const std::uint32_t q = at + static_cast<std::uint32_t>(__builtin_ctzll(lineFeeds));
+                lineFeeds &= lineFeeds - 1;
+                return q;
+            };
+            // The comment's text before the line feed at q, then the line end (lineEndAt,
+            // the open token being a comment).
+            auto takeLine = [&](std::uint32_t q, bool startsText) __attribute__((always_inline)) {
+                if (q != emit) *cursor.next++ = {emit, q - emit, TokenKind::comment, startsText};
+                *cursor.next++ = {q, 1, TokenKind::lineEnd, true};
+                emit = q + 1;
+            };
+            // Up to the first span of the comment's text, then the others, which go on
+            // with it: the loop of most lines has no flag to carry.
+            while (starts && lineFeeds != 0) {
+                const std::uint32_t q = nextLineFeed();
+                starts = q == emit;
+                takeLine(q, true);
+            }
+            while (lineFeeds != 0) takeLine(nextLineFeed(), false);
+            if (stops.others != 0) {
+                cursor.emit = cursor.base + emit;
                 store(cursor);
                 starts_ = starts;
-                moveTo(from, afterStar ? q - 1 : q);
-                break;
+                return block + __builtin_ctzll(stops.others);
             }
         }
     }
@@ -1260,6 +1305,7 @@ private:
     TokenConsumer& consumer_;
     const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
     const bool lineFeeds_ = consumer_.wantsLineFeeds();      // outside tokens; else plain text
+    const CommentStopFinder commentStops_ = chosenCommentStopFinder();
     std::unique_ptr<char[]> storage_;                        // the window
     char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
     std::size_t capacity_ = kCapacity;

@@ -411,11 +411,44 @@ TEST(ModernLexer, CommentEndsAtEveryOffsetAgreeWithTheNaiveModel) {
     }
 }
 
+TEST(ModernLexer, CommentLinesAgreeWithTheNaiveModel) {
+    // Lines of a comment are walked 64 bytes at a time from their ends: lines of every
+    // length so that line ends, stars before a slash and the comment's end fall at every
+    // place of a block and across two, empty lines, carriage returns, and the end of the
+    // window inside a run of lines.
+    for (const char* line : {"/*\n", "*\n", " * a/\n", "\n", "*\r\n", "/*\r", "**\n", "x*\n/", "\\u002a\n"}) {
+        for (std::size_t at = 0; at < 70; at += 3) {
+            std::string lines;
+            for (std::size_t n = 0; n < 40; ++n) lines += line;
+            expectTheNaiveModelsEvents("/*" + std::string(at, 'x') + lines + std::string(at % 5, '*') + "*/int");
+            expectTheNaiveModelsEvents("/*" + std::string(at, 'x') + lines);
+        }
+    }
+}
+
+TEST(ModernLexer, CommentLinesAcrossTheWindowsMoveAgreeWithTheNaiveModel) {
+    // A line feed at the start of every read of 4096 bytes: when the window moves its
+    // kept bytes to the front, one of them is the window's first byte.
+    std::string input = "/**" + std::string(4093, 'x');
+    while (input.size() < 600000) input += "\n" + std::string(4095, input.size() % 3 == 0 ? '*' : ' ');
+    input += "*/int";
+    TokenRecorder model = modern_naive::scan(input);
+    for (std::size_t chunk : {std::size_t{4096}, std::size_t{65536}}) {
+        Scan s = lex(input, chunk);
+        ASSERT_EQ(s.sink.fault, "");
+        ASSERT_TRUE(s.sink.events == model.events) << "reads of " << chunk;
+    }
+}
+
 TEST(ModernLexer, RunsOfQuotesAgreeWithTheNaiveModel) {
     // Runs of empty character literals are taken a pair at a time: odd and even runs, and
     // what may follow one (an escape that goes with the last literal, another quote).
     for (const char* tail : {"", "\\u0027", "\\uu", "\\\\", "\\n'", "x'", "\n", "\"\""}) {
         for (std::size_t n = 0; n < 12; ++n) expectTheNaiveModelsEvents("a" + std::string(n, '\'') + tail + " int");
+        // Runs that fill the buffer of spans once or more, from every place in it.
+        for (std::size_t n : {510, 511, 512, 513, 514, 1100, 1101})
+            for (std::size_t before = 0; before < 5; ++before)
+                expectTheNaiveModelsEvents(std::string(before, ';') + "a" + std::string(n, '\'') + tail + " int");
     }
 }
 
