@@ -140,8 +140,21 @@ class Browser:
                 time.sleep(0.02)
         self.events = []
 
+    # What Runtime.evaluate answers when a navigation (a followed link, say) replaces the
+    # page while it runs: the question is asked again of the new page.
+    NAVIGATED = ("Inspected target navigated or closed", "Execution context was destroyed")
+
     def evaluate(self, expression):
-        result = self.page("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        deadline = time.monotonic() + self.timeout
+        while True:
+            try:
+                result = self.page("Runtime.evaluate", expression=expression, returnByValue=True,
+                                   awaitPromise=True)
+                break
+            except DevToolsError as e:
+                if not any(n in str(e) for n in self.NAVIGATED) or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.02)
         if "exceptionDetails" in result:
             raise DevToolsError("script failed: %s" % result["exceptionDetails"])
         return result["result"].get("value")
