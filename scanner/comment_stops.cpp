@@ -26,7 +26,8 @@ CommentStops commentStopsSse2(const char* p) {
         __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
         __m128i end = _mm_and_si128(_mm_cmpeq_epi8(x, slash), _mm_cmpeq_epi8(before, star));
         __m128i other = _mm_or_si128(end, _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, cr)));
-        stops.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))) << i;
+        stops.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))))
+                           << i;
         stops.others |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << i;
     }
     return stops;
@@ -42,9 +43,10 @@ __attribute__((target("avx2"))) CommentStops commentStopsAvx2(const char* p) {
         __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
         __m256i end = _mm256_and_si256(_mm256_cmpeq_epi8(x, slash), _mm256_cmpeq_epi8(before, star));
-        __m256i other = _mm256_or_si256(end, _mm256_or_si256(_mm256_cmpeq_epi8(x, backslash), _mm256_cmpeq_epi8(x, cr)));
-        stops.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, lf))))
-                           << i;
+        __m256i other = _mm256_or_si256(end,
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(x, backslash), _mm256_cmpeq_epi8(x, cr)));
+        stops.lineFeeds |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, lf)))) << i;
         stops.others |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(other))) << i;
     }
     return stops;

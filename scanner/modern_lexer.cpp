@@ -1306,8 +1306,8 @@ private:
     const bool identifiers_ = consumer_.wantsIdentifiers();  // else they are plain text
     const bool lineFeeds_ = consumer_.wantsLineFeeds();      // outside tokens; else plain text
     const CommentStopFinder commentStops_ = chosenCommentStopFinder();
-    std::unique_ptr<char[]> storage_;                        // the window
-    char* window_;  // capacity_ bytes, one for the byte that stops runs, kScanSlack
+    std::unique_ptr<char[]> storage_;  // the window
+    char* window_;                     // capacity_ bytes, one for the byte that stops runs, kScanSlack
     std::size_t capacity_ = kCapacity;
     char* end_;                   // one past the bytes read
     const char* p_;               // the current character

@@ -332,8 +332,7 @@ inline const char* ScannerEngine::plainStringEnd(const char* q, const char* bloc
             if (byteClass == ByteClass::slash || byteClass == ByteClass::newline) return nullptr;
             if ((byteClass == ByteClass::less || byteClass == ByteClass::greater) && r - q < 64)
                 angles |= std::uint64_t(1) << (r - q);
-            else if (byteClass != ByteClass::plain)
-                escapes = true;
+            else if (byteClass != ByteClass::plain) escapes = true;
         }
         if (blocks == 2) return nullptr;
         block += kBlockBytes;

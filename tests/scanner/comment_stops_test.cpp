@@ -71,7 +71,8 @@ TEST(CommentStops, VectorMasksEqualScalarOnes) {
     std::vector<char> buffer(64 + 40);
     for (int round = 0; round < 20000; ++round) {
         for (char& c : buffer)
-            c = random() % 4 == 0 ? static_cast<char>(random() & 0xFF) : interesting[random() % (sizeof interesting - 1)];
+            c = random() % 4 == 0 ? static_cast<char>(random() & 0xFF)
+                                  : interesting[random() % (sizeof interesting - 1)];
         const char* block = buffer.data() + 1 + random() % 32;
         CommentStops want = commentStopsScalar(block);
         for (const Named& f : finders) {

@@ -335,9 +335,21 @@ TEST_F(Differential, RunsOfStringsFromEveryOffset) {
 // at every place in them, from every offset of a block, after plain runs shorter and
 // longer than the blocks they are copied in, and before what may follow a string.
 TEST_F(Differential, StringsWithAnglesFromEveryOffset) {
-    const std::string insides[] = {"<", ">", "x<y", "<<>>", "a>", "<\t>", "<\r", std::string("<\0>", 3),
-                                   std::string(30, '<'), std::string(61, '>') + "<", std::string(62, 'q') + "<",
-                                   std::string(63, 'r') + ">", std::string(64, '<'), "< /", "<\n>"};
+    const std::string insides[] = {"<",
+                                   ">",
+                                   "x<y",
+                                   "<<>>",
+                                   "a>",
+                                   "<\t>",
+                                   "<\r",
+                                   std::string("<\0>", 3),
+                                   std::string(30, '<'),
+                                   std::string(61, '>') + "<",
+                                   std::string(62, 'q') + "<",
+                                   std::string(63, 'r') + ">",
+                                   std::string(64, '<'),
+                                   "< /",
+                                   "<\n>"};
     const std::string tails[] = {"", ";", "\"", "\"\"", "x\"<\"\n", "\n"};
     int failures = 0;
     for (std::size_t lead : {0, 1, 2, 31, 32, 33, 58, 59, 60, 62, 63, 64, 65, 70, 127, 128}) {
