@@ -370,7 +370,9 @@ namespace {
 
 // Bit i set where p[i] is '"' (in `quotes`), '<' or '>' (in `angles`), or a byte the
 // rules of a string may act on otherwise (in `others`: '/', and every byte up to '\r',
-// some of them plain to the rules; a string holding one takes the long way round).
+// some of them plain to the rules; a string holding one takes the long way round): for
+// the 64 bytes at `p`, or up to the first quote after p[0] where there is one (the bytes
+// after it are of no interest).
 struct StringBytes {
     std::uint64_t quotes = 0, angles = 0, others = 0;
 };
@@ -392,10 +394,15 @@ inline StringBytes stringBytes(const char* p) {
         b.others |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(
                         _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)))))
                     << i;
+        if ((b.quotes & ~std::uint64_t(1)) != 0) break;
     }
 #else
     for (int i = 0; i < 64; ++i) {
         const unsigned char c = uc(p[i]);
+        if (c == '"' && i > 0) {
+            b.quotes |= std::uint64_t(1) << i;
+            break;
+        }
         if (c == '"') b.quotes |= std::uint64_t(1) << i;
         else if (c == '<' || c == '>') b.angles |= std::uint64_t(1) << i;
         else if (c == '/' || c <= '\r') b.others |= std::uint64_t(1) << i;
