@@ -93,6 +93,7 @@ private:
     const char* plainStringEnd(const char* q, const char* block, std::uint64_t marks, MarkSet set,
                                std::uint64_t& angles, bool& escapes) const;
     const char* shortString(const char* q, const char* block, std::uint64_t marks);
+    [[gnu::noinline]] const char* stringAcross(const char* q);
     [[gnu::noinline, gnu::flatten]] void writeEscapedString(const char* q, const char* e, const char* block,
                                                             std::uint64_t marks, MarkSet set);
     [[gnu::noinline]] const char* plainStrings(const char* q, const char* block, std::uint64_t marks, MarkSet set);

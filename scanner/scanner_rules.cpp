@@ -344,7 +344,8 @@ inline const char* ScannerEngine::plainStringEnd(const char* q, const char* bloc
 // in the same block (whose marks are `marks`), before stop_, with nothing in it that
 // plain text would not copy but '<' and '>', and no quote right after it. It goes out
 // with the plain run before it. Where it ends, or null when it is none such (nothing is
-// written then, and plainStrings looks at it again).
+// written then, and plainStrings looks at it again). One that goes on past the block is
+// looked at by stringAcross.
 [[gnu::always_inline]] inline const char* ScannerEngine::shortString(const char* q, const char* block,
                                                                      std::uint64_t marks) {
     std::uint64_t angles = 0;
@@ -361,7 +362,75 @@ inline const char* ScannerEngine::plainStringEnd(const char* q, const char* bloc
         if (byteClass != ByteClass::less && byteClass != ByteClass::greater) return nullptr;
         angles |= std::uint64_t(1) << (r - block);
     }
-    return nullptr;
+    return stringAcross(q);
+}
+
+namespace {
+
+// Bit i set where p[i] is '"' (in `quotes`), '<' or '>' (in `angles`), or a byte the
+// rules of a string may act on otherwise (in `others`: '/', and every byte up to '\r',
+// some of them plain to the rules; a string holding one takes the long way round): for
+// the 64 bytes at `p`, or up to the first quote after p[0] where there is one (the bytes
+// after it are of no interest).
+struct StringBytes {
+    std::uint64_t quotes = 0, angles = 0, others = 0;
+};
+
+inline StringBytes stringBytes(const char* p) {
+    StringBytes b;
+#if defined(__SSE2__) && !defined(QUILLMARK_SCALAR_SCAN)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i angleBits = _mm_set1_epi8(static_cast<char>(0xFD));  // '<' and '>' differ in bit 1 only
+    const __m128i angle = _mm_set1_epi8('<');
+    const __m128i controls = _mm_set1_epi8('\r');
+    for (int i = 0; i < 64; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        b.quotes |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << i;
+        b.angles |= std::uint64_t(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle))))
+                    << i;
+        b.others |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(
+                        _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)))))
+                    << i;
+        if ((b.quotes & ~std::uint64_t(1)) != 0) break;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const unsigned char c = uc(p[i]);
+        if (c == '"' && i > 0) {
+            b.quotes |= std::uint64_t(1) << i;
+            break;
+        }
+        if (c == '"') b.quotes |= std::uint64_t(1) << i;
+        else if (c == '<' || c == '>') b.angles |= std::uint64_t(1) << i;
+        else if (c == '/' || c <= '\r') b.others |= std::uint64_t(1) << i;
+    }
+#endif
+    return b;
+}
+
+}  // namespace
+
+// The same for a string that does not close in the block it opens in: a look at the 64
+// bytes from its opening quote on (readable, as the buffer's slack after the sentinel
+// is), whatever block they lie in. Out of the loop, where the block of the string's end
+// is not classified yet.
+const char* ScannerEngine::stringAcross(const char* q) {
+    const StringBytes b = stringBytes(q);
+    const std::uint64_t quotes = b.quotes & ~std::uint64_t(1);
+    if (quotes == 0) return nullptr;
+    const int at = __builtin_ctzll(quotes);
+    const char* r = q + at;
+    const std::uint64_t inside = (std::uint64_t(1) << at) - 1;
+    if ((b.others & inside) != 0 || r >= stop_ || r[1] == '"') return nullptr;
+    const Text text(q, static_cast<std::size_t>(at + 1));
+    if (const std::uint64_t angles = b.angles & inside) {
+        pieces::escapedToken(*sink_, *out_, pending(q), TokenKind::string, text, angles);
+    } else {
+        pieces::token(*sink_, *out_, pending(q), TokenKind::string, text);
+    }
+    return r + 1;
 }
 
 // The string from `q` to its closing quote `e`, which plainStringEnd found in `block` or

@@ -366,6 +366,41 @@ TEST_F(Differential, StringsWithAnglesFromEveryOffset) {
     }
 }
 
+// Strings that open in one block and close in the next, at every offset near the block's
+// end: plain, with '<' and '>' at their edges, with a byte that sends a string the long
+// way round on either side of the edge, 62 to 65 bytes from quote to quote (the most one
+// look takes), and before a letter, a quote or nothing.
+TEST_F(Differential, StringsAcrossABlockEdge) {
+    const std::string insides[] = {"",
+                                   "a",
+                                   "x<y",
+                                   "<",
+                                   ">>",
+                                   std::string(20, 'k') + "<" + std::string(10, 'j') + ">",
+                                   std::string(20, 'k') + "/" + std::string(10, 'j'),
+                                   std::string(25, 'k') + "\t",
+                                   std::string(18, 'k') + "\r\n",
+                                   std::string(18, 'k') + std::string("\0", 1) + "\x01",
+                                   std::string(61, 'm'),
+                                   std::string(62, '<'),
+                                   std::string(60, 'n') + "<>",
+                                   std::string(64, 'o'),
+                                   std::string(30, 'p') + "\n" + std::string(5, 'p')};
+    const std::string tails[] = {"", "x", "\"\"", ";\n"};
+    int failures = 0;
+    for (std::size_t lead = 30; lead <= 68; ++lead) {
+        for (const std::string& inside : insides) {
+            for (const std::string& tail : tails) {
+                std::string run;
+                for (std::size_t i = 0; i < lead; ++i) run += "a= ;+1"[i % 6];
+                std::string input = run + "\"" + inside + "\"" + tail;
+                if (!agree("StringsAcrossABlockEdge", static_cast<std::uint32_t>(lead), input) && ++failures == 5)
+                    return;
+            }
+        }
+    }
+}
+
 // Lines that hold nothing but "/*", in runs of every length from any condition, and what
 // may end a run: a line with more on it, a closing, the end of the input.
 TEST_F(Differential, RunsOfLinesThatOnlyOpenAComment) {
