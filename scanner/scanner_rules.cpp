@@ -387,9 +387,9 @@ inline StringBytes stringBytes(const char* p) {
     for (int i = 0; i < 64; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         b.quotes |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << i;
-        b.angles |= std::uint64_t(static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle))))
-                    << i;
+        b.angles |=
+            std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, angleBits), angle))))
+            << i;
         b.others |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(
                         _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)))))
                     << i;
