@@ -681,7 +681,7 @@ struct StreamCopies {
 };
 
 // The most one span of a stretch writes by copies alone: the plain text before it (at
-// most 32 bytes on either side of a line feed and the line's prefix), then its line end
+// most 56 bytes around a line feed, and the line's prefix), then its line end
 // with the next line's prefix and a start tag, or a short token with its tags, and the
 // fixed block the last copy reads beyond its piece.
 constexpr std::size_t kMostLine = 1 + ModernHtmlWriter::kMostPrefix + ModernHtmlWriter::kMostNumbers * 20;
@@ -1000,6 +1000,17 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
                 nextNumber();
                 copies.copy(Text(lineFeedText(), 1 + lineSize_));
                 return copies.copy(Text(text + c + 1, (size - c - 1) & 63u));
+            }
+        } else if (size <= 56) {
+            // Longer ones the same way, each piece in one fixed block of 64 bytes.
+            const std::uint64_t marked = marksAt(from) & lowBits(size);
+            if (marked == 0) return copies.copyLine(Text(text, size & 63u));
+            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marked));
+            if ((marked & (marked - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
+                copies.copyLine(Text(text, c & 63u));
+                nextNumber();
+                copies.copy(Text(lineFeedText(), 1 + lineSize_));
+                return copies.copyLine(Text(text + c + 1, (size - c - 1) & 63u));
             }
         }
         copies.leave();
