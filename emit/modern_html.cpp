@@ -220,6 +220,9 @@ struct MarkupReferences {
     }
 };
 constexpr MarkupReferences kMarkupReferences;
+static_assert(('>' & 63) * 8 + OutputStream::kReadAhead / 2 <= sizeof(MarkupReferences) && ('>' & 63) > ('<' & 63) &&
+                  ('>' & 63) > ('&' & 63),
+              "a fixed block of 32 bytes from any reference stays in the table");
 
 // Out of the way of the copying loop: most pieces have no byte that needs this.
 [[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
@@ -630,7 +633,11 @@ void ModernHtmlWriter::writeMarked(const char* text, std::size_t at, std::size_t
         out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
         const unsigned char b = static_cast<unsigned char>(*c);
         const char* after = c + 1;
-        if (special[b] == kHighByte) {
+        if (special[b] == 1) {
+            // "&", "<", ">": their reference from its row of the table (the rows after it
+            // and the sizes are readable for the fixed block).
+            out.writeReadable(Text(kMarkupReferences.of[b & 63], kMarkupReferences.size[b & 63]));
+        } else if (special[b] == kHighByte) {
             after = utf8_.write(out, c, end, mayHold);
         } else if (special[b] == kLineFeed) {
             lineFeedInCode(after == end && mayHold);
