@@ -220,6 +220,9 @@ struct MarkupReferences {
     }
 };
 constexpr MarkupReferences kMarkupReferences;
+static_assert(('>' & 63) * 8 + OutputStream::kReadAhead / 2 <= sizeof(MarkupReferences) && ('>' & 63) > ('<' & 63) &&
+                  ('>' & 63) > ('&' & 63),
+              "a fixed block of 32 bytes from any reference stays in the table");
 
 // Out of the way of the copying loop: most pieces have no byte that needs this.
 [[gnu::noinline]] void writeSpecial(OutputStream& out, unsigned char c, unsigned char what) {
@@ -630,7 +633,11 @@ void ModernHtmlWriter::writeMarked(const char* text, std::size_t at, std::size_t
         out.writeReadable(Text(text, static_cast<std::size_t>(c - text)));
         const unsigned char b = static_cast<unsigned char>(*c);
         const char* after = c + 1;
-        if (special[b] == kHighByte) {
+        if (special[b] == 1) {
+            // "&", "<", ">": their reference from its row of the table (the rows after it
+            // and the sizes are readable for the fixed block).
+            out.writeReadable(Text(kMarkupReferences.of[b & 63], kMarkupReferences.size[b & 63]));
+        } else if (special[b] == kHighByte) {
             after = utf8_.write(out, c, end, mayHold);
         } else if (special[b] == kLineFeed) {
             lineFeedInCode(after == end && mayHold);
@@ -681,7 +688,7 @@ struct StreamCopies {
 };
 
 // The most one span of a stretch writes by copies alone: the plain text before it (at
-// most 32 bytes on either side of a line feed and the line's prefix), then its line end
+// most 56 bytes around a line feed, and the line's prefix), then its line end
 // with the next line's prefix and a start tag, or a short token with its tags, and the
 // fixed block the last copy reads beyond its piece.
 constexpr std::size_t kMostLine = 1 + ModernHtmlWriter::kMostPrefix + ModernHtmlWriter::kMostNumbers * 20;
@@ -1000,6 +1007,17 @@ void ModernHtmlWriter::writeBlock(const char* base, const TokenSpan* spans, std:
                 nextNumber();
                 copies.copy(Text(lineFeedText(), 1 + lineSize_));
                 return copies.copy(Text(text + c + 1, (size - c - 1) & 63u));
+            }
+        } else if (size <= 56) {
+            // Longer ones the same way, each piece in one fixed block of 64 bytes.
+            const std::uint64_t marked = marksAt(from) & lowBits(size);
+            if (marked == 0) return copies.copyLine(Text(text, size & 63u));
+            const std::size_t c = static_cast<std::size_t>(__builtin_ctzll(marked));
+            if ((marked & (marked - 1)) == 0 && rules.special[static_cast<unsigned char>(text[c])] == kLineFeed) {
+                copies.copyLine(Text(text, c & 63u));
+                nextNumber();
+                copies.copy(Text(lineFeedText(), 1 + lineSize_));
+                return copies.copyLine(Text(text + c + 1, (size - c - 1) & 63u));
             }
         }
         copies.leave();

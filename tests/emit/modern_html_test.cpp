@@ -497,6 +497,50 @@ TEST(ModernHtml, PlainStretchesWithManyMarkedBytes) {
     }
 }
 
+// Plain stretches from 32 to 60 bytes (those up to 56 go out in fixed blocks when at most
+// one line feed is marked in them) with nothing to escape, one line feed at each place,
+// or one "<" there; after eight empty lines, the line feed brings line 10.
+TEST(ModernHtml, PlainStretchesWithOneMarkedByteAtEveryPlace) {
+    struct Restore {
+        ~Restore() { ModernHtmlWriter::mayUseAvx2 = true; }
+    } restore;
+    for (std::size_t before : {std::size_t{0}, std::size_t{8}}) {
+        for (std::size_t length = 30; length <= 58; ++length) {
+            for (char filler : {'x', ' '}) {
+                for (char mark : {'\n', '<'}) {
+                    for (std::size_t at = 0; at <= length; ++at) {
+                        std::string stretch(length, filler);
+                        if (at < length) stretch[at] = mark;
+                        const std::string input = std::string(before, '\n') + "int " + stretch + " 1;";
+                        std::string html;
+                        int line = 0;
+                        for (std::size_t from = 0;;) {
+                            const std::size_t end = input.find('\n', from);
+                            std::string text = input.substr(from, end == std::string::npos ? end : end - from);
+                            html += anchor(++line);
+                            if (text.compare(0, 4, "int ") == 0) html += "<span class=t>int</span>", text.erase(0, 3);
+                            const bool number = text.size() >= 3 && text.compare(text.size() - 3, 3, " 1;") == 0;
+                            if (number) text.erase(text.size() - 2);
+                            html += naivePageText(text, 0, true);
+                            if (number) html += "<span class=n>1</span>;";
+                            if (end == std::string::npos) break;
+                            html += "\n";
+                            from = end + 1;
+                        }
+                        for (bool avx2 : {true, false}) {
+                            ModernHtmlWriter::mayUseAvx2 = avx2;
+                            for (std::size_t chunk : kReadSizes)
+                                ASSERT_EQ(convert(input, chunk), html) << testing::PrintToString(input) << ", reads of "
+                                                                       << chunk << (avx2 ? "" : ", SSE2");
+                        }
+                        ASSERT_EQ(convertWatched(input, 1 << 20), html) << testing::PrintToString(input);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The same with line anchors longer than one block of 64 bytes.
 TEST(ModernHtml, LinesOfATokenWithALongPrefix) {
     const char* pattern = "<a id=a-long-prefix-of-the-line-L{n} href=#a-long-prefix-of-the-line-L{n}></a>";
